@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test. LUDRAKEN_PRESET picks the CMake
+# preset (default, or asan for the sanitizer build that CI uses).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+preset=${LUDRAKEN_PRESET:-default}
+scripts/deps.sh
+jobs=$(nproc 2>/dev/null || echo 2)
+cmake --preset "$preset" >/dev/null
+cmake --build --preset "$preset" -j "$jobs"
+ctest --preset "$preset" -j "$jobs"
