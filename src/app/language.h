@@ -1,0 +1,9 @@
+// Translation of the program's Catalan screen texts into the session
+// language through the language file LOCALE\<program>.LNG.
+#pragma once
+
+#include "app/basic_types.h"
+
+// The text in LanguageCode's language, or the text itself when there is no
+// translation (or the language is Catalan).
+Text TranslateText(const Text& text);

@@ -1,0 +1,41 @@
+// Session configuration: the session globals every subsystem reads, loaded
+// once at start-up from the environment and the suite's INI files, and the
+// currency selection. Only this module writes them.
+#pragma once
+
+#include <cstdint>
+
+#include "app/basic_types.h"
+
+// Colour schemes 0..4: ColourTable[0][s] foreground, ColourTable[1][s]
+// background of scheme s.
+extern std::int16_t ColourTable[2][5];
+
+extern Text RootDir;      // NUVROOT as given (ends with a separator)
+extern Text ExeDir;       // NUVEXE
+extern Text TempDir;      // NUVTMP normalised, else TerminalDir
+extern Text MenuTitle;    // " " + Sessio.ini [Menu] Titol + " "
+extern Text MenuName;     // help topic of the form's F1
+extern Text MenuEntry;
+extern Text MenuChain;
+extern Text Operator;
+extern std::int16_t OperatorType;
+extern Text TerminalDir;  // per-terminal directory (calculator tape)
+extern Text WorkDate;     // packed yyyymmdd, 4 bytes, or empty
+extern Text OutputSetting;
+extern Text LanguageCode;    // exactly 3 characters: "CAT", "SPA", "GLG", "OCI" ...
+extern Text RunEnvironment;  // "CGI", "WIN" or "DOS"
+
+extern Text CurrencyGeneral;    // "E" after start-up
+extern Text CurrencyAlternate;  // empty after start-up
+extern Text CurrencyCurrent;    // the currency amounts are shown in
+
+// Reads the environment and Sessio.ini, VeskTerm.ini and Vesk.ini into the
+// globals above. Missing variables, files or keys give empty values (and the
+// documented defaults); nothing is written.
+void LoadSessionConfig();
+
+// Changes the currency selection: "a,X" sets the general (and current)
+// currency, "x,X" the alternate one, "p" selects the alternate when there is
+// one, anything else the general one.
+void SelectCurrency(const Text& request);

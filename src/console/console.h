@@ -1,0 +1,88 @@
+// Console services: the 80 x 25 grid of cells every screen is drawn on, the
+// cursor, the current colours, input events, and the few machine services
+// the toolkit needs (beep, sleep, Insert toggle, clipboard).
+//
+// The grid lives in memory; ReadCell gives back exactly what was written. A
+// terminal layer (console/terminal_*.cpp) shows the grid on a real terminal
+// and turns terminal input into input events; the virtual mode
+// (console/virtual_console.h) runs the same grid without any terminal, for
+// tests. Rows and columns are 1-based, row before column. Texts are code
+// page 850 bytes.
+#pragma once
+
+#include <cstdint>
+
+#include "app/basic_types.h"
+
+// Terminal lifecycle. StartConsole takes over the terminal on standard input
+// and output (alternate screen, raw keys, mouse set-up, signal handlers that
+// restore the terminal); EndConsole gives it back. Both are idempotent. Where
+// standard output is not a terminal the console runs without showing
+// anything, like the virtual mode.
+void StartConsole();
+void EndConsole();
+
+// Hands the terminal back to the shell for a command run in the foreground
+// (the help launcher), and takes it again afterwards, redrawing the grid.
+void SuspendConsole();
+void ResumeConsole();
+
+void MoveCursor(std::int16_t row, std::int16_t column);
+void WriteText(const Text& text);
+void WriteBlanks(std::int16_t count);
+void NewLine();
+void TabTo(std::int16_t column);
+void SetColours(std::int16_t foreground, std::int16_t background);
+void SetCursor(std::int16_t size);
+void ClearScreen();
+void ReadCell(std::int16_t row, std::int16_t column, std::uint8_t& character,
+              std::uint8_t& attribute);
+std::int16_t CursorRow();
+std::int16_t CursorColumn();
+std::int16_t ScreenRows();
+std::int16_t ScreenColumns();
+void ScrollRect(std::int16_t top, std::int16_t left, std::int16_t bottom, std::int16_t right,
+                std::int16_t count);
+
+// The current colours and cursor, for code that must save and restore them.
+std::uint8_t CurrentAttribute();  // background x 16 + foreground
+std::int16_t CursorSize();        // last size set, 10..99
+bool CursorVisible();
+
+// One input event. A key carries either a character (code page 850, 1..255;
+// Enter 13, Esc 27, Backspace 8, Tab 9, Ctrl+C 3 ...) or, with character 0,
+// the PC scan code of an extended key (F1 0x3B, Up 0x48, Alt+X 0x2D ...).
+// Modifiers are reported as held at the event; the key reader applies the
+// suite's modifier rules (Ctrl+Left -> 0x7300 and so on).
+struct InputEvent {
+    enum Kind : std::uint8_t { kNone, kKey, kMouseMove, kMouseRelease };
+    Kind kind = kNone;
+    std::uint8_t character = 0;
+    std::uint8_t scan = 0;
+    std::uint8_t button = 0;  // mouse release: 1 left, 2 right
+    std::int16_t row = 0;     // mouse events: the cell
+    std::int16_t column = 0;
+    bool shift = false;
+    bool left_ctrl = false;
+    bool right_ctrl = false;
+    bool left_alt = false;
+    bool right_alt = false;
+};
+
+// Returns at once: true with the next pending event, false when none is
+// pending. Before looking for input, pending screen changes are sent to the
+// terminal (only the cells that changed, in one write).
+bool PollInput(InputEvent& event);
+void FlushInput();
+void SetMouseReporting(bool on);
+std::int16_t MouseButtonCount();
+
+void Beep();
+void Sleep(std::int32_t milliseconds);
+
+bool GetInsertToggle();
+void SetInsertToggle(bool on);
+
+// The system clipboard as code page 850 text; empty when it holds none.
+Text GetClipboardText();
+void SetClipboardText(const Text& text);
