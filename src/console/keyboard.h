@@ -1,0 +1,62 @@
+// The key reader, the exit-key set of the field editor, and help.
+#pragma once
+
+#include <cstdint>
+
+#include "app/basic_types.h"
+
+// Key codes: characters as their code page 850 code, extended keys as their
+// PC scan code x 256.
+namespace keys {
+constexpr KeyCode kBackspace = 8;
+constexpr KeyCode kTab = 9;
+constexpr KeyCode kEnter = 13;
+constexpr KeyCode kEsc = 27;
+constexpr KeyCode kF1 = 0x3B00;
+constexpr KeyCode kF2 = 0x3C00;
+constexpr KeyCode kF4 = 0x3E00;
+constexpr KeyCode kF10 = 0x4400;
+constexpr KeyCode kShiftTab = 0x0F00;
+constexpr KeyCode kUp = 0x4800;
+constexpr KeyCode kDown = 0x5000;
+constexpr KeyCode kLeft = 0x4B00;
+constexpr KeyCode kRight = 0x4D00;
+constexpr KeyCode kPgUp = 0x4900;
+constexpr KeyCode kPgDn = 0x5100;
+constexpr KeyCode kHome = 0x4700;
+constexpr KeyCode kEnd = 0x4F00;
+constexpr KeyCode kInsert = 0x5200;
+constexpr KeyCode kDelete = 0x5300;
+constexpr KeyCode kKeypad5 = 0x4C00;
+constexpr KeyCode kCtrlLeft = 0x7300;
+constexpr KeyCode kCtrlRight = 0x7400;
+constexpr KeyCode kCtrlHome = 0x7700;
+constexpr KeyCode kCtrlF4 = 0x6100;
+constexpr KeyCode kAltF4 = 0x6B00;
+constexpr KeyCode kAltX = 0x2D00;
+constexpr KeyCode kAltC = 0x2E00;
+constexpr KeyCode kAltF = 0x2100;
+constexpr KeyCode kAltE = 0x1200;
+}  // namespace keys
+
+// Returns at once with the next key (0 when none), the mouse button released
+// (1 left, 2 right, else 0) and the cell of the last mouse event. Delivers
+// type-ahead first; runs the Alt+X and Alt+C hot keys.
+void ReadKeyEvent(std::int16_t& key, std::int16_t& mouse_button, std::int16_t& mouse_row,
+                  std::int16_t& mouse_column);
+
+// Waits for a key or a mouse release; a release at row r, column c with
+// button b gives c x 256 + b x 64 + r.
+void WaitKeyOrClick(std::int16_t& key);
+
+// Applies the letters ("A", "D", "E", "+", "-", "H", "V") to the exit-key
+// set and the hidden-input character; key_list is comma-separated hex codes,
+// "pressed=reported" for a key reported as another.
+void SetExitKeys(const Text& letters, const Text& key_list);
+
+// The choice list ("|value,label|value,label") of the following field edits.
+void SetFieldChoices(const Text& list);
+
+// Shows the help of the topic: the help launcher under "WIN", else the
+// built-in viewer over AJUDA\<topic>.HLP.
+void ShowHelp(const Text& topic);

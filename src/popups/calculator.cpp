@@ -1,0 +1,3 @@
+#include "popups/calculator.h"
+
+Text Calculator() { return {}; }

@@ -1,0 +1,3 @@
+#include "popups/calendar.h"
+
+Text Calendar() { return {}; }
