@@ -39,6 +39,19 @@ constexpr KeyCode kAltF = 0x2100;
 constexpr KeyCode kAltE = 0x1200;
 }  // namespace keys
 
+// The exit-key set, hidden-input character and choice list, written only by
+// SetExitKeys and SetFieldChoices and read by the field editor. Each list
+// holds 16-bit codes as 2 bytes, low byte first; entry n of
+// ExitKeysReported is the code an edit ends with when entry n of
+// ExitKeysPressed is pressed.
+extern Text ExitKeysPressed;
+extern Text ExitKeysReported;
+extern std::int16_t HiddenChar;  // 0 normal, 88 ("X") hidden input
+extern Text FieldChoices;        // "|value,label|value,label..." or empty
+
+// Characters waiting to be delivered as keys, one per ReadKeyEvent call.
+extern Text TypeAhead;
+
 // Returns at once with the next key (0 when none), the mouse button released
 // (1 left, 2 right, else 0) and the cell of the last mouse event. Delivers
 // type-ahead first; runs the Alt+X and Alt+C hot keys.
