@@ -1,0 +1,35 @@
+// Reading records of an open data file: by key value, by stepping along the
+// current key, by physical position; key images in the record manager's
+// order; lock modes with a waiting retry and its message.
+#pragma once
+
+#include <cstdint>
+
+#include "app/basic_types.h"
+
+// Reads by key_number: direction 0 the record whose key equals key_value,
+// above 0 the first record whose key is greater or equal, below 0 the last
+// whose key is less or equal. Makes key_number the file's current key. The
+// record lands in the file's record variable. Status 0, 3 (not open), 1004
+// (no such key) or a record manager status (no record).
+void ReadByKey(std::int16_t file_id, std::int16_t key_number, const Text& key_value,
+               std::int16_t direction, std::int16_t& status);
+
+// Moves count records forward (positive) or backward along the current key;
+// only the record reached at the end lands in the record variable.
+void StepRecords(std::int16_t file_id, std::int16_t count, std::int16_t& status);
+
+// position 0: the physical position of the current record (0 when none).
+// Otherwise reads the record at that position and returns the status.
+std::int32_t ReadAtPosition(std::int16_t file_id, std::int32_t position);
+
+// key_value converted for the file's current key so that byte order is key
+// order; unchanged when the file is not open.
+Text KeyImage(const Text& key_value, std::int16_t file_id);
+
+// KeyImage of the file's current key value; empty when the file is not open.
+Text CurrentKeyImage(std::int16_t file_id);
+
+// Sets or pushes ("+") or pops ("-") the file's lock mode: letters as the
+// lock-mode stack rules say. status becomes 3 only when the file is not open.
+void SetLockMode(std::int16_t file_id, const Text& letters, std::int16_t& status);
