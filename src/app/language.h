@@ -7,3 +7,7 @@
 // The text in LanguageCode's language, or the text itself when there is no
 // translation (or the language is Catalan).
 Text TranslateText(const Text& text);
+
+// Base name of the language file; empty until the first translation, which
+// sets it to ProgramName.
+extern Text LanguageFileName;

@@ -1,0 +1,4 @@
+#include "app/program.h"
+
+Text ProgramName;
+std::int16_t LastKey = 0;
