@@ -132,8 +132,13 @@ void CursorCell(const Field& f, int& row, int& column) {
     }
 }
 
+// A choice-list field keeps the cursor hidden: there is no place in its
+// label to type at.
 void ShowCursor(const Field& f, bool insert) {
-    if (IsChoiceField(f)) return;
+    if (IsChoiceField(f)) {
+        SetCursor(0);
+        return;
+    }
     SetCursor(insert ? kInsertCursor : kOverwriteCursor);
 }
 
@@ -256,6 +261,20 @@ void WordRight(Field& f) {
     f.position = i;
 }
 
+// Home and End, the same in every kind of field (in a choice list the
+// place moves without anything to show for it); true when the key was one.
+bool HomeOrEnd(Field& f, KeyCode code) {
+    if (code == keys::kHome) {
+        f.position = 1;
+        return true;
+    }
+    if (code == keys::kEnd) {
+        f.position = TrimmedLength(*f.text) + 1;
+        return true;
+    }
+    return false;
+}
+
 bool IsPrintable(KeyCode code, KeyCode lowest) {
     return (code >= lowest && code <= 126) || (code >= 128 && code <= 254);
 }
@@ -263,6 +282,7 @@ bool IsPrintable(KeyCode code, KeyCode lowest) {
 // Acts on a key of a plain or hidden field; true when the key goes to the
 // exit handling.
 bool PlainKey(Field& f, KeyCode code, bool insert) {
+    if (HomeOrEnd(f, code)) return false;
     if (IsPrintable(code, kSpace)) {
         TypeCharacter(f, code, insert);
         return false;
@@ -273,12 +293,6 @@ bool PlainKey(Field& f, KeyCode code, bool insert) {
             return false;
         case keys::kRight:
             if (f.position <= f.length) f.position += 1;
-            return false;
-        case keys::kHome:
-            f.position = 1;
-            return false;
-        case keys::kEnd:
-            f.position = TrimmedLength(*f.text) + 1;
             return false;
         case keys::kBackspace:
             if (f.position > 1) {
@@ -350,6 +364,7 @@ void SelectByInitial(Field& f, KeyCode code) {
 // handling. Editing keys are ignored: the value comes from the list only.
 bool ChoiceKey(Field& f, KeyCode code) {
     const std::size_t count = f.choices.size();
+    if (HomeOrEnd(f, code)) return false;
     if (IsPrintable(code, kSpace + 1)) {
         SelectByInitial(f, code);
         return false;
@@ -363,12 +378,6 @@ bool ChoiceKey(Field& f, KeyCode code) {
         case kSpace:
             f.current = (f.current + 1) % count;
             f.redraw = true;
-            return false;
-        case keys::kHome:
-            f.position = 1;
-            return false;
-        case keys::kEnd:
-            f.position = TrimmedLength(*f.text) + 1;
             return false;
         case kCtrlC:
             SetClipboardText(f.choices[f.current].label);
@@ -458,10 +467,8 @@ KeyCode Edit(Field& f) {
             int cursor_row = 0, cursor_column = 0;
             CursorCell(f, cursor_row, cursor_column);
             bool insert = GetInsertToggle();
-            if (!IsChoiceField(f)) {
-                Locate(cursor_row, cursor_column);
-                ShowCursor(f, insert);
-            }
+            if (!IsChoiceField(f)) Locate(cursor_row, cursor_column);
+            ShowCursor(f, insert);
             KeyCode code = ReadCode(f, insert);
             SetCursor(0);
             bool to_exit = true;
