@@ -1,0 +1,86 @@
+#include "app/session_config.h"
+#include "format/number_format.h"
+
+namespace {
+
+// Pesetas per euro. Kept in single precision on purpose: the suite has always
+// converted with this float, and its printed pesetas must stay the same.
+constexpr float kPesetasPerEuro = 166.386f;
+
+}  // namespace
+
+Text FormatAmount(const Text& mask, double amount) {
+    const std::size_t width = mask.size();
+
+    // What the caller's mask asks for; its exact layout is not kept.
+    int decimal_count = 0;  // 1 + the "9" decimals; 0 without a point
+    bool after_point = false;
+    char sign_kind = 0;  // '-' minus only, '+' plus or minus
+    bool sign_leading = false;
+    bool thousands = false;
+    char fill = 'Z';
+    bool forced_digit = amount != 0;
+    for (std::size_t i = 0; i < width; ++i) {
+        switch (mask[i]) {
+            case '.':
+                decimal_count = 1;
+                after_point = true;
+                break;
+            case '9':
+                if (after_point)
+                    ++decimal_count;
+                else
+                    forced_digit = true;
+                break;
+            case '-':
+            case '+':
+                sign_kind = mask[i];
+                sign_leading = i == 0;
+                break;
+            case ',':
+                thousands = true;
+                break;
+            case 'Z':
+            case 'z':
+                fill = 'Z';
+                break;
+            case '*':
+                fill = '*';
+                break;
+            default:
+                break;
+        }
+    }
+
+    Text normal(width, fill);
+    if (forced_digit && width > 0) normal[width - 1] = '9';
+    // A comma before every group of three places counted from the right.
+    if (thousands)
+        for (std::ptrdiff_t p = static_cast<std::ptrdiff_t>(width) - 3; p >= 1; p -= 4) normal[p - 1] = ',';
+
+    double value;
+    const bool pesetas = !CurrencyCurrent.empty() && CurrencyCurrent[0] == 'P';
+    if (pesetas) {
+        value = amount / 100 * static_cast<double>(kPesetasPerEuro);
+    } else {
+        // Hundredths of a euro: two decimals beyond those the mask asked for.
+        value = amount / 100;
+        decimal_count = decimal_count == 0 ? 3 : decimal_count + 2;
+    }
+
+    auto keep_rightmost = [width](Text& text) { text.erase(0, text.size() - width); };
+    if (decimal_count > 0) {
+        normal += '.';
+        normal.append(static_cast<std::size_t>(decimal_count - 1), forced_digit ? '9' : 'Z');
+        keep_rightmost(normal);
+    }
+    if (sign_kind != 0) {
+        if (!sign_leading) {
+            normal += sign_kind;
+            keep_rightmost(normal);
+        } else if (width > 0) {
+            normal[0] = sign_kind;
+        }
+    }
+    return FormatNumber(normal, value);
+}

@@ -1,0 +1,10 @@
+#include "format/user_settings.h"
+
+#include <cstdlib>
+
+#include "app/ini_reader.h"
+
+Text ReadUserSetting(const Text& key) {
+    const char* root = std::getenv("NUVROOT");
+    return ReadIniValue(Text(root ? root : "") + "Vesk.ini", "Usuari", key);
+}
