@@ -1,0 +1,107 @@
+#include "app/language.h"
+
+#include <gtest/gtest.h>
+
+#include "app/program.h"
+#include "app/session_config.h"
+#include "scratch_dir.h"
+
+namespace {
+
+const char kLanguageFile[] =
+    "PENDENT,PENDENTE,PENDENT OC,PENDIENTE\r\n"
+    "\"TOTAL           \",\"TOTAL GL        \",\"TOTAL OC        \",\"TOTAL ES        \"\r\n"
+    "\"Codi, finca\",\"C\xa2" "digo, finca\",\"C\xa2" "di, finca\",\"C\xa2" "digo, finca\"\r\n"
+    "BUIT,,,\r\n"
+    "PENDENT,second,second,second\r\n"
+    // A record short of one item shifts every record after it.
+    "CURT,nom\x82s\r\n"
+    "SEGUENT,g,o,s\r\n";
+
+class LanguageTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        saved_root_ = RootDir;
+        saved_language_ = LanguageCode;
+        saved_program_ = ProgramName;
+        RootDir = dir_.Path();
+        ProgramName = "LUDRAKEN";
+        LanguageFileName.clear();
+        dir_.MakeDir("locale");
+    }
+    void TearDown() override {
+        RootDir = saved_root_;
+        LanguageCode = saved_language_;
+        ProgramName = saved_program_;
+        LanguageFileName.clear();
+    }
+
+    ScratchDir dir_;
+    Text saved_root_, saved_language_, saved_program_;
+};
+
+}  // namespace
+
+TEST_F(LanguageTest, TranslatesByExactCatalanKey) {
+    dir_.Write("locale/ludraken.lng", kLanguageFile);
+    struct Case {
+        const char* language;
+        Text text;
+        Text expected;
+    } const cases[] = {
+        {"SPA", "PENDENT", "PENDIENTE"},
+        {"GLG", "PENDENT", "PENDENTE"},
+        {"OCI", "PENDENT", "PENDENT OC"},
+        {"CAT", "PENDENT", "PENDENT"},
+        {"   ", "PENDENT", "PENDENT"},
+        {"ENG", "PENDENT", "PENDENT"},
+        {"SPA", "pendent", "pendent"},
+        {"SPA", "PENDENT ", "PENDENT "},
+        {"SPA", "TOTAL           ", "TOTAL ES        "},
+        {"SPA", "TOTAL", "TOTAL"},
+        {"GLG", "Codi, finca", "C\xa2" "digo, finca"},
+        {"OCI", "BUIT", ""},
+        {"SPA", "CURT", "g"},
+        {"SPA", "SEGUENT", "SEGUENT"},
+        {"SPA", "", ""},
+    };
+    for (const Case& c : cases) {
+        LanguageCode = c.language;
+        EXPECT_EQ(TranslateText(c.text), c.expected) << c.language << " [" << c.text << "]";
+    }
+    EXPECT_EQ(LanguageFileName, "LUDRAKEN");
+}
+
+TEST_F(LanguageTest, MissingFileIsCreatedEmptyExceptInCatalan) {
+    struct Case {
+        const char* language;
+        bool created;
+    } const cases[] = {{"CAT", false}, {"   ", true}, {"SPA", true}};
+    for (const Case& c : cases) {
+        std::filesystem::remove(dir_.Path() + "locale/LUDRAKEN.LNG");
+        LanguageCode = c.language;
+        EXPECT_EQ(TranslateText("PENDENT"), "PENDENT") << c.language;
+        EXPECT_EQ(dir_.Exists("locale/LUDRAKEN.LNG"), c.created) << c.language;
+        if (c.created) {
+            EXPECT_EQ(dir_.Size("locale/LUDRAKEN.LNG"), 0u);
+        }
+    }
+}
+
+TEST_F(LanguageTest, FileEditsAreSeenAtOnceAndNeverWritten) {
+    LanguageCode = "SPA";
+    dir_.Write("locale/LUDRAKEN.LNG", "PENDENT,a,b,c");
+    EXPECT_EQ(TranslateText("PENDENT"), "c");
+    EXPECT_EQ(TranslateText("ULTIM"), "ULTIM");
+    dir_.Write("locale/LUDRAKEN.LNG", "PENDENT,a,b,PENDIENTE\nULTIM\n");
+    EXPECT_EQ(TranslateText("PENDENT"), "PENDIENTE");
+    // A last record holding only its key is not used.
+    EXPECT_EQ(TranslateText("ULTIM"), "ULTIM");
+    EXPECT_EQ(dir_.Size("locale/LUDRAKEN.LNG"), 28u);
+}
+
+TEST_F(LanguageTest, NoLocaleDirectoryLeavesTextsAlone) {
+    std::filesystem::remove_all(dir_.Path() + "locale");
+    LanguageCode = "SPA";
+    EXPECT_EQ(TranslateText("PENDENT"), "PENDENT");
+}
