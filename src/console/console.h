@@ -27,20 +27,40 @@ void EndConsole();
 void SuspendConsole();
 void ResumeConsole();
 
+// The two arrow heads of the field editor and the browse window. Written
+// with WriteText like any character; they show as U+25C4 and U+25BA and
+// ReadCell reports them as these codes (the PC glyphs of codes 17 and 16).
+constexpr char kArrowHeadLeft = '\x11';
+constexpr char kArrowHeadRight = '\x10';
+
+// A row or column outside the screen leaves that coordinate where it was.
 void MoveCursor(std::int16_t row, std::int16_t column);
+// Writes from the cursor on in the current colours, wrapping to column 1 of
+// the next row. Writing the bottom-right cell does not scroll: the screen
+// scrolls up one row only when more output follows.
 void WriteText(const Text& text);
-void WriteBlanks(std::int16_t count);
+void WriteBlanks(std::int16_t count);  // a count below 0 writes nothing
+// Column 1 of the next row; on the last row the whole screen scrolls up.
 void NewLine();
+// Blanks up to the column (kept within the screen); when the cursor is
+// already past it, from column 1 of the next row.
 void TabTo(std::int16_t column);
+// Colour numbers 0..15; any other value leaves that component as it was.
 void SetColours(std::int16_t foreground, std::int16_t background);
+// 0 hides the cursor, a negative size shows it with its last size, 1..100
+// shows it with that size kept within 10..99 (below 50 an underline, else a
+// block on terminals that can change the cursor shape).
 void SetCursor(std::int16_t size);
 void ClearScreen();
+// Outside the screen: a blank with attribute 0.
 void ReadCell(std::int16_t row, std::int16_t column, std::uint8_t& character,
               std::uint8_t& attribute);
 std::int16_t CursorRow();
 std::int16_t CursorColumn();
 std::int16_t ScreenRows();
 std::int16_t ScreenColumns();
+// Moves the rectangle's contents up by count rows (down by -count), the rows
+// uncovered blank in the current colours. Clipped to the screen.
 void ScrollRect(std::int16_t top, std::int16_t left, std::int16_t bottom, std::int16_t right,
                 std::int16_t count);
 
@@ -70,19 +90,28 @@ struct InputEvent {
 };
 
 // Returns at once: true with the next pending event, false when none is
-// pending. Before looking for input, pending screen changes are sent to the
-// terminal (only the cells that changed, in one write).
+// pending. When no input is pending, pending screen changes are sent to the
+// terminal (only the cells that changed, in one write), and the call may
+// wait up to 10 ms for input so that polling loops do not spin. Mouse events
+// are delivered only while mouse reporting is on.
 bool PollInput(InputEvent& event);
 void FlushInput();
 void SetMouseReporting(bool on);
 std::int16_t MouseButtonCount();
 
 void Beep();
+// On a terminal, shows pending screen changes first: a pause is a wait the
+// operator watches. In the virtual mode it only advances the virtual clock.
 void Sleep(std::int32_t milliseconds);
 
+// A flag that lasts for the whole run (the terminal keeps no Insert state).
 bool GetInsertToggle();
 void SetInsertToggle(bool on);
 
 // The system clipboard as code page 850 text; empty when it holds none.
+// wl-copy/wl-paste under Wayland, else xclip or xsel under X; otherwise a
+// clipboard kept in the process, and on a terminal the text is also offered
+// to the terminal's own clipboard (OSC 52). Characters the code page lacks
+// are dropped; a trailing line end of pasted text is removed.
 Text GetClipboardText();
 void SetClipboardText(const Text& text);

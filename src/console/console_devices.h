@@ -1,0 +1,26 @@
+// What the console services need of each device (console_services.cpp
+// dispatches on CurrentConsoleDevice()). Not for use outside src/console.
+#pragma once
+
+#include <cstdint>
+
+#include "console/console.h"
+
+// Virtual console (virtual_console.cpp).
+bool VirtualPollInput(InputEvent& event);
+void VirtualFlushInput();
+void VirtualSleep(std::int32_t milliseconds);
+void VirtualBeep();
+
+// Real terminal (terminal_session.cpp).
+bool TerminalPollInput(InputEvent& event);
+void TerminalFlushInput();
+void TerminalBeep();
+// Sends the screen changes not yet shown.
+void TerminalFlushOutput();
+// Queues bytes for the terminal, written before the next screen update.
+void TerminalSendRaw(const std::string& bytes);
+
+// The process clipboard used when no system clipboard is reachable
+// (clipboard.cpp); the virtual console empties it.
+void ResetProcessClipboard();

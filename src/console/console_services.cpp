@@ -1,0 +1,78 @@
+// Input, beep, sleep and the Insert toggle, dispatched to the device in use.
+#include <time.h>
+
+#include <cerrno>
+
+#include "console/console.h"
+#include "console/console_devices.h"
+#include "console/screen_grid.h"
+
+namespace {
+
+bool mouse_reporting = false;
+bool insert_toggle = false;
+
+}  // namespace
+
+bool PollInput(InputEvent& event) {
+    event = InputEvent{};
+    switch (CurrentConsoleDevice()) {
+        case ConsoleDevice::kVirtual:
+            while (VirtualPollInput(event)) {
+                if (mouse_reporting || event.kind == InputEvent::kKey) return true;
+                event = InputEvent{};  // mouse events are dropped while reporting is off
+            }
+            return false;
+        case ConsoleDevice::kTerminal:
+            while (TerminalPollInput(event)) {
+                if (mouse_reporting || event.kind == InputEvent::kKey) return true;
+                event = InputEvent{};
+            }
+            return false;
+        case ConsoleDevice::kMemory:
+            break;
+    }
+    // No device: nothing ever arrives; pause briefly so a polling loop does
+    // not spin.
+    Sleep(10);
+    return false;
+}
+
+void FlushInput() {
+    switch (CurrentConsoleDevice()) {
+        case ConsoleDevice::kVirtual: VirtualFlushInput(); break;
+        case ConsoleDevice::kTerminal: TerminalFlushInput(); break;
+        case ConsoleDevice::kMemory: break;
+    }
+}
+
+void SetMouseReporting(bool on) { mouse_reporting = on; }
+
+std::int16_t MouseButtonCount() {
+    return CurrentConsoleDevice() == ConsoleDevice::kMemory ? 0 : 2;
+}
+
+void Beep() {
+    switch (CurrentConsoleDevice()) {
+        case ConsoleDevice::kVirtual: VirtualBeep(); break;
+        case ConsoleDevice::kTerminal: TerminalBeep(); break;
+        case ConsoleDevice::kMemory: break;
+    }
+}
+
+void Sleep(std::int32_t milliseconds) {
+    if (CurrentConsoleDevice() == ConsoleDevice::kVirtual) {
+        VirtualSleep(milliseconds);
+        return;
+    }
+    // A pause is a wait the operator sees: what was drawn before it (a
+    // message about a locked file) must be on the screen during it.
+    if (CurrentConsoleDevice() == ConsoleDevice::kTerminal) TerminalFlushOutput();
+    if (milliseconds <= 0) return;
+    timespec pause{milliseconds / 1000, static_cast<long>(milliseconds % 1000) * 1000000L};
+    while (nanosleep(&pause, &pause) != 0 && errno == EINTR) {
+    }
+}
+
+bool GetInsertToggle() { return insert_toggle; }
+void SetInsertToggle(bool on) { insert_toggle = on; }
