@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "app/host_files.h"
 #include "app/language.h"
 #include "app/program.h"
 #include "app/scratch_dir.h"
@@ -296,6 +297,41 @@ TEST_F(FormTablesDeathTest, AMissingOrEmptyFileEndsTheProgramNamingIt) {
     EXPECT_EXIT(LoadFormFile(), ::testing::ExitedWithCode(1), "FORMS.LUDRAKEN\\.JPN");
     dir_.Write("FORMS/LUDRAKEN.JPN", "' nothing but a comment\r\n");
     EXPECT_EXIT(LoadFormFile(), ::testing::ExitedWithCode(1), "FORMS.LUDRAKEN\\.JPN");
+}
+
+}  // namespace
+
+namespace {
+
+// The program's own form file, as the repository ships it.
+TEST_F(FormTablesTest, TheProgramsFormFileHoldsTheEnquiryFormAndTheEstateBrowses) {
+    Text content;
+    ASSERT_TRUE(ReadHostFile(std::string(LUDRAKEN_SOURCE_DIR) + "/data/FORMS/LUDRAKEN.JPN", content));
+    // Every line ends in CR LF: the comment lines rely on it.
+    for (std::size_t at = content.find('\n'); at != Text::npos; at = content.find('\n', at + 1))
+        ASSERT_TRUE(at > 0 && content[at - 1] == '\r') << at;
+    ASSERT_TRUE(LoadFormText(content));
+
+    EXPECT_EQ(FormKeys(1), "d,1b,4800,5000,4900,5100,4f00,3e00");
+    EXPECT_EQ(FormWindow(1, 1), 0);
+    EXPECT_EQ(FormLink(1), 0);
+    ASSERT_GE(FormFieldCount(1), 1);
+    EXPECT_EQ(FieldSpec(1, 2, 1), 3);  // estate code, three digits
+    EXPECT_EQ(FieldSpec(1, 6, 1), 1);  // number check
+    EXPECT_EQ(FieldSpec(1, 7, 1), 1);  // browse 1 on F4
+    // The field stays on row 2 left of the receipts screen's name line.
+    EXPECT_EQ(FieldSpec(1, 0, 1), 2);
+    EXPECT_LT(FieldSpec(1, 1, 1) + FieldLabel(1, 1).size() + FieldSpec(1, 2, 1), 37u);
+
+    ASSERT_EQ(BrowseCount, 2);
+    const std::int16_t browse1[] = {506, 0, 4, 22, 22, 59, 0, 2};
+    for (int entry = 0; entry < 8; ++entry) {
+        EXPECT_EQ(BrowseSpec(entry, 1), browse1[entry]) << entry;
+        std::int16_t expected = entry == 1 ? 1 : entry == 7 ? 0 : browse1[entry];
+        EXPECT_EQ(BrowseSpec(entry, 2), expected) << entry;
+    }
+    // A line of code, two blanks and a 30-character name fits the window.
+    EXPECT_GE(BrowseSpec(5, 1) - BrowseSpec(3, 1) - 1, 35);
 }
 
 }  // namespace
