@@ -49,8 +49,21 @@ extern Text ExitKeysReported;
 extern std::int16_t HiddenChar;  // 0 normal, 88 ("X") hidden input
 extern Text FieldChoices;        // "|value,label|value,label..." or empty
 
+// One saved copy of both exit-key lists ("+" saves, "-" restores);
+// ExitKeysSaved is 1 while the copy holds a set.
+extern std::int16_t ExitKeysSaved;
+
 // Characters waiting to be delivered as keys, one per ReadKeyEvent call.
 extern Text TypeAhead;
+
+// TRUE (-1) while the calculator or the calendar runs, so that neither hot
+// key opens its pop-up inside itself.
+extern std::int16_t InCalculator;
+extern std::int16_t InCalendar;
+
+// 0 not yet set up, 1 mouse reporting on, 2 mouse present but reporting
+// off, 3 no mouse. Reporting is on only while a key is being waited for.
+extern std::int16_t MouseState;
 
 // Returns at once with the next key (0 when none), the mouse button released
 // (1 left, 2 right, else 0) and the cell of the last mouse event. Delivers
