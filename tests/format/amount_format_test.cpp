@@ -1,0 +1,74 @@
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <random>
+#include <string>
+
+#include "app/session_config.h"
+#include "format/number_format.h"
+#include "user_settings_fixture.h"
+
+namespace {
+
+using AmountFormatTest = UserSettingsTest;
+
+struct Case {
+    const char* currency;
+    const char* mask;
+    double amount;  // hundredths
+    const char* expected;
+};
+
+TEST_F(AmountFormatTest, NormalisedMaskInEachCurrency) {
+    const Case cases[] = {
+        // The receipts column: ZZZ,ZZ9.99 in euros, unchanged in pesetas.
+        {"E", "ZZ,ZZZ,ZZ9", 123456, "  1.234'56"},
+        {"E", "ZZ,ZZZ,ZZ9", 0, "      0'00"},
+        {"E", "ZZ,ZZZ,ZZ9", -123456, " -1.234'56"},
+        {"E", "ZZ,ZZZ,ZZ9", -5, "     -0'05"},
+        {"P", "ZZ,ZZZ,ZZ9", 123456, "   205.414"},
+        {"P", "ZZ,ZZZ,ZZ9", 0, "         0"},
+        {"P", "ZZ,ZZZ,ZZ9", -123456, "  -205.414"},
+        {"P", "ZZ,ZZZ,ZZ9", 100, "       166"},
+        // The factor is the float 166.38600158...: a million euros.
+        {"P", "ZZZ,ZZZ,ZZ9", 100000000, "166.386.002"},
+        {"P", "ZZZ9.99", 100, " 166'39"},
+        // Too large for the mask: the plain number, then "!".
+        {"E", "ZZ,ZZZ,ZZ9", 123456789, "1234567'89"},
+        {"E", "ZZ,ZZZ,ZZ9", 12345678901, "123456789'"},
+        {"E", "ZZ,ZZZ,ZZ9", 1e12, "!!!!!!!!!!"},
+        // Without a "9" a zero amount is all blanks; a non-zero one forces
+        // the last digit.
+        {"E", "ZZZZ", 0, "    "},
+        {"E", "ZZZZ", 5, "0'05"},
+        {"E", "****9", 123, "*1'23"},
+        // Sign kinds: trailing minus-only, trailing plus-or-minus, leading.
+        {"E", "ZZZZZZ9-", -1234, "  12'34-"},
+        {"E", "ZZZZZZ9-", 1234, "  12'34 "},
+        {"E", "ZZZZZZ9+", 1234, "  12'34+"},
+        {"E", "-ZZZZZZ9", -1234, "-  12'34"},
+        {"E", "", 1234, ""},
+    };
+    for (const Case& c : cases) {
+        CurrencyCurrent = c.currency;
+        EXPECT_EQ(FormatAmount(c.mask, c.amount), c.expected)
+            << c.currency << " mask \"" << c.mask << "\" amount " << c.amount;
+    }
+}
+
+TEST_F(AmountFormatTest, AnyMaskAnyAmountKeepsTheLength) {
+    std::mt19937_64 random(7);
+    const char alphabet[] = "9Zz*.,-+ X";
+    const double amounts[] = {0.0, -0.0, 1, -1, 123456, -99999999, 1e300, -1e300,
+                              std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()};
+    const char* currencies[] = {"E", "P", ""};
+    for (int round = 0; round < 3000; ++round) {
+        std::string mask(random() % 30, ' ');
+        for (char& c : mask) c = alphabet[random() % (sizeof alphabet - 1)];
+        CurrencyCurrent = currencies[round % 3];
+        const double amount = amounts[random() % std::size(amounts)];
+        ASSERT_EQ(FormatAmount(mask, amount).size(), mask.size()) << "mask \"" << mask << "\" amount " << amount;
+    }
+}
+
+}  // namespace
