@@ -13,6 +13,7 @@
 #include "format/number_format.h"
 #include "popups/calculator_state.h"
 #include "popups/calculator_tape_file.h"
+#include "popups/popup_keys.h"
 
 namespace {
 
@@ -128,7 +129,7 @@ Text Calculator() {
     for (;;) {
         DrawEntryLine();
         std::int16_t key = 0;
-        WaitKeyOrClick(key);
+        WaitPopupKey(key);
         Calc.LastKeyText = CalculatorKeyText(key);
         if (!ActOnKey(key, result)) break;
     }

@@ -19,6 +19,7 @@
 #include "console/windows.h"
 #include "format/dates.h"
 #include "format/packed_digits.h"
+#include "popups/popup_keys.h"
 #include "popups/today.h"
 
 namespace {
@@ -211,7 +212,7 @@ Text Calendar() {
         SetColourScheme("+u");
         PrintSelectedDay(tables, selected);
         std::int16_t key = 0;
-        WaitKeyOrClick(key);
+        WaitPopupKey(key);
         SetColourScheme("-");
         PrintSelectedDay(tables, selected);
 
