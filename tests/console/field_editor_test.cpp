@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -479,6 +480,62 @@ TEST_F(FieldEditorTest, NestedPopUpRestoresTheSetFromBeforeTheField) {
 
     SetExitKeys("-", "");  // the driver's own "-" finds nothing saved
     EXPECT_EQ(ExitKeysPressed, Text("\x1b\x00", 2));
+}
+
+// Long runs of mixed keys and clicks, with a clipboard far longer than the
+// field and full of control characters: the length never changes and the
+// cursor stays within 1..L+1 (run under the sanitizers this also checks that
+// no access leaves the text).
+TEST_F(FieldEditorTest, RandomKeysKeepTheFieldWhole) {
+    const KeyCode pool[] = {'a', ' ', ',', 0x82, 0xfe, keys::kLeft, keys::kRight, keys::kHome,
+                            keys::kEnd, keys::kBackspace, keys::kDelete, keys::kCtrlHome, kCtrlY,
+                            keys::kCtrlLeft, keys::kCtrlRight, keys::kUp, keys::kDown,
+                            keys::kShiftTab, keys::kTab, keys::kEnter, kCtrlC, kCtrlV,
+                            keys::kInsert, kF2, 127, 0xff, 1};
+    struct Case {
+        const char* what;
+        Text start;
+        int width;
+        const char* letters;
+        const char* choices;
+    };
+    const Case cases[] = {
+        {"one row", "ab cd,ef.gh", 0, "v", ""},
+        {"several rows", "abcdefghijklmnopqrstuvw", 7, "v", ""},
+        {"one character per row", "abcd", 1, "v", ""},
+        {"hidden input", "secret  ", 0, "h", ""},
+        {"choice list", "B", 0, "v", kChoices},
+        {"empty text", "", 0, "v", ""},
+    };
+    std::mt19937 random(20240611);
+    Text clipboard;
+    for (int i = 0; i < 3000; ++i) clipboard.push_back(static_cast<char>(random() % 256));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        StartVirtualConsole();
+        SetExitKeys(Text("ea") + c.letters, "1b");
+        SetFieldChoices(c.choices);
+        SetClipboardText(clipboard);
+        for (int i = 0; i < 2000; ++i) {
+            if (random() % 10 == 0) {
+                QueueClick(static_cast<std::int16_t>(kRow - 1 + random() % 6),
+                           static_cast<std::int16_t>(kColumn - 2 + random() % 30), 1);
+            } else {
+                QueueKeys({pool[random() % std::size(pool)]});
+            }
+        }
+        QueueKeys({keys::kEsc});
+        Text text = c.start;
+        std::int16_t position = 1;
+        while (PendingInputCount() > 0) {
+            std::int16_t row = kRow, column = kColumn, width = static_cast<std::int16_t>(c.width);
+            std::int16_t key = 0;
+            EditField(row, column, width, text, position, key);
+            ASSERT_EQ(text.size(), c.start.size());
+            ASSERT_GE(position, 1);
+            ASSERT_LE(position, static_cast<int>(text.size()) + 1);
+        }
+    }
 }
 
 }  // namespace
