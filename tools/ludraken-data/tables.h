@@ -1,0 +1,42 @@
+// The four tables of an installation as the tool sees them: their data and
+// dictionary files, their key specifications and their CSV columns.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "recman/file_spec.h"
+
+enum class ColumnKind {
+  kCode,    // number of up to 4 digits, packed in 2 bytes
+  kText,    // blank-padded code page 850 text
+  kChar,    // one character (empty: blank)
+  kDate,    // YYYY-MM-DD, packed yyyymmdd in 4 bytes
+  kSeries,  // number 0..99, packed in 1 byte
+  kAmount,  // euros with "." and up to 2 decimals, int32 hundredths
+};
+
+struct Column {
+  const char* name;
+  ColumnKind kind;
+  std::size_t offset;
+  std::size_t size;
+};
+
+struct TableDef {
+  const char* name;  // owners, estates, units, receipts
+  const char* base;  // PropietV ...
+  std::size_t record_size;
+  std::vector<Column> columns;
+  FileSpec spec;     // with the installation's owner name
+};
+
+const std::vector<TableDef>& Tables();
+
+// The table of that name; nullptr when there is none.
+const TableDef* FindTable(const std::string& name);
+
+// ROOT/DADES/<base>.dat and ROOT/ddf/<base>.xdf.
+std::string DataPath(const std::string& root, const TableDef& table);
+std::string DictionaryPath(const std::string& root, const TableDef& table);
