@@ -10,6 +10,7 @@ cmake --build --preset default -j "$jobs" --target ludraken
 root=$PWD/build/demo
 if [ -x build/ludraken-data ]; then
   cmake --build --preset default -j "$jobs" --target ludraken-data
+  [ -d "$root/DADES" ] || build/ludraken-data demo "$root"
 fi
 mkdir -p "$root/TERM1"
 export NUVROOT="$root/" NUVTMP="$root/TERM1/"
