@@ -8,10 +8,8 @@ jobs=$(nproc 2>/dev/null || echo 2)
 cmake --preset default >/dev/null
 cmake --build --preset default -j "$jobs" --target ludraken
 root=$PWD/build/demo
-if [ -x build/ludraken-data ]; then
-  cmake --build --preset default -j "$jobs" --target ludraken-data
-  [ -d "$root/DADES" ] || build/ludraken-data demo "$root"
-fi
+cmake --build --preset default -j "$jobs" --target ludraken-data
+[ -d "$root/DADES" ] || build/ludraken-data demo "$root"
 mkdir -p "$root/TERM1"
 export NUVROOT="$root/" NUVTMP="$root/TERM1/"
 exec build/ludraken
