@@ -1,0 +1,141 @@
+// End to end on a real terminal emulator (tmux): the console takes the
+// terminal over, shows the screen, decodes keys, and gives the terminal back
+// however the program ends.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "e2e/tmux_driver.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class ConsoleEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed";
+        directory_ = fs::temp_directory_path() /
+                     ("ludraken-e2e-" + std::to_string(::getpid()) + "-" +
+                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(directory_);
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        fs::remove_all(directory_, ignored);
+    }
+
+    // Runs the command between two readings of the terminal modes and
+    // reports whether they are the same afterwards ("MODES-SAME").
+    bool StartBetweenModeChecks(const std::string& command) {
+        const std::string dir = ShellQuote(directory_.string());
+        return tmux_.Start("cd " + dir + " && stty -g > before; " + command +
+                           "; stty -g > after; "
+                           "if cmp -s before after; then echo MODES-SAME; else echo MODES-DIFF; fi; "
+                           "exec sleep 60");
+    }
+
+    void ExpectTerminalGivenBack() {
+        ASSERT_TRUE(tmux_.WaitFor("MODES-", 5000)) << tmux_.Capture();
+        EXPECT_NE(tmux_.Capture().find("MODES-SAME"), std::string::npos) << tmux_.Capture();
+        const TmuxCursor cursor = tmux_.Cursor();
+        EXPECT_TRUE(cursor.visible);
+        EXPECT_FALSE(cursor.alternate_screen);
+    }
+
+    fs::path directory_;
+    TmuxSession tmux_;
+};
+
+std::string Row(const std::string& screen, int row) {
+    std::size_t start = 0;
+    for (int r = 1; r < row; ++r) {
+        start = screen.find('\n', start);
+        if (start == std::string::npos) return "";
+        ++start;
+    }
+    return screen.substr(start, screen.find('\n', start) - start);
+}
+
+TEST_F(ConsoleEndToEnd, DrawsDecodesKeysAndRestoresOnEsc) {
+    ASSERT_TRUE(StartBetweenModeChecks(ShellQuote(E2E_CONSOLE_DEMO)));
+    ASSERT_TRUE(tmux_.WaitFor("Ludraken")) << tmux_.Capture();
+    const std::string screen = tmux_.Capture();
+    EXPECT_EQ(Row(screen, 1), "Ludraken \u00E9s a punt \u20AC");
+    // The bottom-right cell was written without scrolling the screen.
+    EXPECT_EQ(Row(screen, 25), std::string(79, ' ') + "#");
+    const TmuxCursor cursor = tmux_.Cursor();
+    EXPECT_FALSE(cursor.visible);
+    EXPECT_TRUE(cursor.alternate_screen);
+    // Bright white on blue, then the normal colours.
+    const std::string coloured = Row(tmux_.Capture(true), 1);
+    EXPECT_NE(coloured.find("97"), std::string::npos) << coloured;
+    EXPECT_NE(coloured.find("44"), std::string::npos) << coloured;
+
+    struct Case {
+        const char* keys;
+        const char* text;  // sent literally when set
+        const char* shows;
+    } const cases[] = {
+        {"C-Left", nullptr, "key 0 scan 75 shift 0 ctrl 1 alt 0"},
+        {"C-F3", nullptr, "key 0 scan 61 shift 0 ctrl 1 alt 0"},
+        {"S-F5", nullptr, "key 0 scan 63 shift 1 ctrl 0 alt 0"},
+        {"M-x", nullptr, "key 0 scan 45 shift 0 ctrl 0 alt 1"},
+        {"BTab", nullptr, "key 0 scan 15 shift 1"},
+        {"PageDown", nullptr, "key 0 scan 81 shift 0"},
+        {"C-v", nullptr, "key 22 scan 0"},
+        {nullptr, "\u00E9", "key 130 scan 0"},
+        {nullptr, "\u20AC", "key 213 scan 0"},
+    };
+    for (const Case& c : cases) {
+        if (c.keys != nullptr) tmux_.SendKeys(c.keys);
+        if (c.text != nullptr) tmux_.SendText(c.text);
+        EXPECT_TRUE(tmux_.WaitFor(c.shows, 3000))
+            << (c.keys ? c.keys : c.text) << "\n" << tmux_.Capture();
+    }
+    tmux_.SendKeys("Escape");
+    ExpectTerminalGivenBack();
+    EXPECT_NE(tmux_.Capture().find("demo ended"), std::string::npos);
+}
+
+TEST_F(ConsoleEndToEnd, TerminalRestoredAfterSignals) {
+    struct Case {
+        const char* mode;
+        const char* key;
+    } const cases[] = {{"term", "t"}, {"segv", "s"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        TmuxSession session;
+        const std::string dir = ShellQuote(directory_.string());
+        ASSERT_TRUE(session.Start("cd " + dir + " && stty -g > before; " +
+                                  ShellQuote(E2E_CONSOLE_DEMO) + " " + c.mode +
+                                  " 2>/dev/null; stty -g > after; "
+                                  "if cmp -s before after; then echo MODES-SAME; "
+                                  "else echo MODES-DIFF; fi; exec sleep 60"));
+        ASSERT_TRUE(session.WaitFor("Ludraken")) << session.Capture();
+        session.SendKeys(c.key);
+        ASSERT_TRUE(session.WaitFor("MODES-", 5000)) << session.Capture();
+        EXPECT_NE(session.Capture().find("MODES-SAME"), std::string::npos) << session.Capture();
+        EXPECT_EQ(session.Capture().find("demo ended"), std::string::npos);
+        EXPECT_TRUE(session.Cursor().visible);
+        EXPECT_FALSE(session.Cursor().alternate_screen);
+    }
+}
+
+// The program itself: starts in an empty installation, ends (at once, or on
+// Esc), and leaves the terminal as it found it.
+TEST_F(ConsoleEndToEnd, ProgramLeavesTheTerminalRestored) {
+    const std::string program = std::string(LUDRAKEN_BINARY_DIR) + "/ludraken";
+    ASSERT_TRUE(fs::exists(program)) << program;
+    const std::string root = directory_.string() + "/";
+    ASSERT_TRUE(StartBetweenModeChecks("NUVROOT=" + ShellQuote(root) + " NUVTMP=" +
+                                       ShellQuote(root) + " " + ShellQuote(program) +
+                                       " 2>/dev/null"));
+    for (int attempt = 0; attempt < 5 && !tmux_.WaitFor("MODES-", 1000); ++attempt)
+        tmux_.SendKeys("Escape");
+    ExpectTerminalGivenBack();
+}
+
+}  // namespace

@@ -1,0 +1,51 @@
+// Runs a command in a detached tmux session of 80 x 25 on a private server,
+// for end-to-end tests of the program on a real terminal emulator: send keys,
+// wait for screen content, capture the screen (UTF-8) and the cursor.
+#pragma once
+
+#include <string>
+
+struct TmuxCursor {
+    int row = 0;     // 1-based
+    int column = 0;  // 1-based
+    bool visible = false;
+    bool alternate_screen = false;
+};
+
+class TmuxSession {
+public:
+    // True when a tmux binary can be run.
+    static bool Available();
+
+    TmuxSession();
+    ~TmuxSession();  // kills the private server
+    TmuxSession(const TmuxSession&) = delete;
+    TmuxSession& operator=(const TmuxSession&) = delete;
+
+    // Starts the shell command in the pane, with TERM=tmux-256color and a
+    // UTF-8 locale. The pane stays after the command ends.
+    bool Start(const std::string& shell_command);
+
+    // tmux key names ("Escape", "F1", "C-Left", "M-x") or, with SendText,
+    // literal UTF-8 text.
+    void SendKeys(const std::string& key_names);
+    void SendText(const std::string& utf8);
+
+    // The whole pane, rows joined with "\n" (trailing blanks of a row cut by
+    // tmux). With attributes, the SGR sequences tmux reports are kept.
+    std::string Capture(bool with_attributes = false);
+    TmuxCursor Cursor();
+    // Whether the pane's command has ended.
+    bool CommandEnded();
+
+    // Polls the screen until it contains the text; false at the deadline.
+    bool WaitFor(const std::string& text, int timeout_ms = 5000);
+    bool WaitUntilEnded(int timeout_ms = 5000);
+
+private:
+    std::string Tmux(const std::string& arguments);
+    std::string socket_;
+};
+
+// Quotes a text for /bin/sh.
+std::string ShellQuote(const std::string& text);
