@@ -48,3 +48,16 @@ std::int16_t FindFileSlot(std::int16_t file_id);
 // when the file is not open, key_length 0 when it has no such key.
 void GetKeyInfo(std::int16_t file_id, std::int16_t key_number, std::int16_t& key_length,
                 std::int32_t& record_length);
+
+// The owner name every data file is opened with: four characters,
+// assembled when first asked for.
+Text DataOwnerName();
+
+// Seams for tests. The waits of the data layer go to the hook (Sleep when
+// it is nullptr). After a refused open has shown its box and closed the
+// data files, the program ends through the end hook (EndProgramWithMessage
+// when nullptr); a hook that returns makes OpenDataFile return the status.
+using DataWaitHook = void (*)(std::int32_t milliseconds);
+void SetDataWaitHook(DataWaitHook hook);
+using DataEndHook = void (*)(const Text& message);
+void SetDataEndHook(DataEndHook hook);

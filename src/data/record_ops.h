@@ -33,3 +33,11 @@ Text CurrentKeyImage(std::int16_t file_id);
 // Sets or pushes ("+") or pops ("-") the file's lock mode: letters as the
 // lock-mode stack rules say. status becomes 3 only when the file is not open.
 void SetLockMode(std::int16_t file_id, const Text& letters, std::int16_t& status);
+
+// The one record manager call of ReadByKey and StepRecords for the file in
+// slot (1..40): adds the lock bias to operation when the file's lock mode
+// asks for locks, passes the record variable and the current key, and
+// copies back what the call returned. In lock mode 1 a locked record or file
+// (84, 85) is tried again after 1 to 10001 ms, with a message box from the
+// second attempt on, until another status comes back.
+void CallWithLockRetry(std::int16_t slot, std::int16_t& operation, std::int16_t& status);

@@ -1,0 +1,258 @@
+#include "data/data_files.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "app/host_files.h"
+#include "app/session_config.h"
+#include "app/shutdown.h"
+#include "console/console.h"
+#include "console/message_box.h"
+#include "console/windows.h"
+#include "data/open_file_table.h"
+#include "data/record_layouts.h"
+#include "recman/record_manager.h"
+
+char OwnerRecord[324];
+char EstateRecord[204];
+char UnitRecord[448];
+char ReceiptRecord[44];
+
+namespace {
+
+// Slot 0 is the scratch entry whose position block serves Reset.
+FileSlot table[kFileSlots + 1];
+
+DataWaitHook wait_hook = nullptr;
+DataEndHook end_hook = nullptr;
+
+// The owner name protects the files against programs that do not know it;
+// it is kept out of the binary as one string.
+constexpr char kOwnerFirst = layout::kDataOwner[0];
+constexpr char kOwnerSecond = layout::kDataOwner[1];
+constexpr char kOwnerThird = layout::kDataOwner[2];
+constexpr char kOwnerFourth = layout::kDataOwner[3];
+
+constexpr std::int32_t kLockedFileWaitMs = 3000;
+
+// The pieces of a data file path: everything up to the last ":", "\" or "/",
+// the base name, and the extension from the leftmost dot of the last
+// component (".dat" when there is none).
+struct SplitPath {
+    Text directory, base, extension;
+};
+
+SplitPath Split(const Text& path) {
+    SplitPath parts;
+    std::size_t end_of_base = path.size();
+    std::size_t start_of_base = 0;
+    for (std::size_t i = path.size(); i-- > 0;) {
+        const char c = path[i];
+        if (c == ':' || c == '\\' || c == '/') {
+            start_of_base = i + 1;
+            break;
+        }
+        if (c == '.') end_of_base = i;
+    }
+    parts.directory = path.substr(0, start_of_base);
+    parts.base = path.substr(start_of_base, end_of_base - start_of_base);
+    parts.extension = end_of_base < path.size() ? path.substr(end_of_base) : Text(".dat");
+    return parts;
+}
+
+std::int16_t OpenCall(FileSlot& slot, const std::string& host_path) {
+    char owner[5] = {kOwnerFirst, kOwnerSecond, kOwnerThird, kOwnerFourth, '\0'};
+    std::uint32_t length = sizeof owner;
+    char key[kKeyBufferSize] = {};
+    std::memcpy(key, host_path.data(), host_path.size());
+    return RecordCall(kOpOpen, slot.position_block, owner, length, key,
+                      static_cast<std::uint8_t>(host_path.size()), kOpenNormal);
+}
+
+// Creates the data file from its dictionary ddf\<base>.xdf: a 16-bit length
+// N and the N bytes of the Create buffer. A missing or short dictionary
+// gives the Create what there is, and the Create's status says the rest.
+std::int16_t CreateFromDictionary(FileSlot& slot, const Text& base, const std::string& host_path) {
+    std::string dictionary;
+    ReadHostFile(RootDir + "ddf\\" + base + ".xdf", dictionary);
+    std::size_t size = 0;
+    if (dictionary.size() >= 2) {
+        size = static_cast<unsigned char>(dictionary[0]) |
+               (static_cast<std::size_t>(static_cast<unsigned char>(dictionary[1])) << 8);
+    }
+    size = std::min({size, dictionary.size() >= 2 ? dictionary.size() - 2 : 0,
+                     std::size_t{kDataBufferSize}});
+    char data[kDataBufferSize];
+    std::memset(data, ' ', sizeof data);
+    if (size > 0) std::memcpy(data, dictionary.data() + 2, size);
+    std::uint32_t length = kDataBufferSize;
+    char key[kKeyBufferSize] = {};
+    std::memcpy(key, host_path.data(), host_path.size());
+    return RecordCall(kOpCreate, slot.position_block, data, length, key,
+                      static_cast<std::uint8_t>(host_path.size()), kCreateKeepExisting);
+}
+
+Text RefusalMessage() {
+    if (LanguageCode == "SPA") return "NO SE PUEDE ACCEDER AL FICHERO ";
+    if (LanguageCode == "GLG") return "NOM SE PODE ACEDER AO FICHEIRO ";
+    if (LanguageCode == "OCI") return "NON SE P\xE3T ACCEDIR ATH FICH\xD4R ";
+    return "NO ES POT ACCEDIR AL FITXER ";
+}
+
+// A data file the program cannot open leaves it nothing to do: the box
+// names the file as the caller gave it, a key removes it, and the program
+// ends in order.
+void RefuseOpen(const Text& path, std::int16_t status) {
+    const Text message = RefusalMessage() + path + " (" + std::to_string(status) + ")";
+    Text shown = message;
+    ShowMessageBox(12, shown);
+    Beep();
+    FlushInput();
+    InputEvent event;
+    while (!PollInput(event) || event.kind != InputEvent::kKey) {
+    }
+    CloseWindow();
+    std::int16_t close_status = 0;
+    CloseDataFiles(close_status);
+    if (end_hook != nullptr) {
+        end_hook(message);
+    } else {
+        EndProgramWithMessage(message);
+    }
+}
+
+void ClearSlot(FileSlot& slot) { slot = FileSlot{}; }
+
+}  // namespace
+
+FileSlot& SlotAt(std::int16_t slot) { return table[slot]; }
+
+std::uint32_t RecordBytes(const FileSlot& slot) {
+    const std::uint32_t length = slot.record_length > 0 ? static_cast<std::uint32_t>(slot.record_length) : 0;
+    return std::min({length, kDataBufferSize, static_cast<std::uint32_t>(slot.record.size())});
+}
+
+std::uint16_t StatReply::At16(std::uint32_t offset) const {
+    if (offset + 2 > kDataBufferSize) return 0;
+    return static_cast<std::uint16_t>(bytes[offset] | (bytes[offset + 1] << 8));
+}
+
+void ReadStat(FileSlot& slot, StatReply& answer) {
+    std::memset(answer.bytes, 0, sizeof answer.bytes);
+    std::uint32_t length = kDataBufferSize;
+    char key[kKeyBufferSize] = {};
+    RecordCall(kOpStat, slot.position_block, reinterpret_cast<char*>(answer.bytes), length, key,
+               kMaxKeyLength, 0);
+}
+
+void DataWait(std::int32_t milliseconds) {
+    if (wait_hook != nullptr) {
+        wait_hook(milliseconds);
+    } else {
+        Sleep(milliseconds);
+    }
+}
+
+void SetDataWaitHook(DataWaitHook hook) { wait_hook = hook; }
+void SetDataEndHook(DataEndHook hook) { end_hook = hook; }
+
+Text DataOwnerName() { return Text{kOwnerFirst, kOwnerSecond, kOwnerThird, kOwnerFourth}; }
+
+std::int16_t FindFileSlot(std::int16_t file_id) {
+    std::int16_t free_slot = 0;
+    for (std::int16_t slot = 1; slot <= kFileSlots; ++slot) {
+        if (table[slot].file_id == file_id) return slot;
+        if (table[slot].file_id == 0) free_slot = slot;
+    }
+    return static_cast<std::int16_t>(-free_slot);
+}
+
+void OpenDataFile(std::int16_t file_id, const Text& path, std::span<char> record_variable,
+                  std::int16_t& status) {
+    const std::int16_t found = FindFileSlot(file_id);
+    if (found > 0) {
+        status = kStatusAlreadyOpen;
+        return;
+    }
+    if (found == 0) {
+        status = kStatusTableFull;
+        return;
+    }
+    FileSlot& slot = table[-found];
+    ClearSlot(slot);
+    slot.file_id = file_id;
+    slot.record = record_variable;
+
+    const SplitPath parts = Split(path);
+    const std::string host_path = HostPath(parts.directory + parts.base + parts.extension);
+    if (host_path.size() > kMaxKeyLength) {
+        // The record manager takes at most 255 bytes of path; a cut path
+        // could name another file.
+        status = kRmInvalidFileName;
+    } else {
+        for (;;) {
+            status = OpenCall(slot, host_path);
+            if (status == kRmFileLocked) {
+                DataWait(kLockedFileWaitMs);
+                continue;
+            }
+            if (status == kRmFileNotFound) {
+                status = CreateFromDictionary(slot, parts.base, host_path);
+                if (status == 0) continue;
+            }
+            break;
+        }
+    }
+    if (status != 0) {
+        ClearSlot(slot);
+        RefuseOpen(path, status);
+        return;
+    }
+    std::int16_t key_length = 0;
+    std::int32_t record_length = 0;
+    GetKeyInfo(file_id, 0, key_length, record_length);
+    slot.key_value.assign(static_cast<std::size_t>(key_length), '\0');
+    slot.record_length = record_length;
+}
+
+void CloseDataFiles(std::int16_t& status) {
+    status = 0;
+    FileSlot& scratch = table[0];
+    std::memset(scratch.position_block, ' ', sizeof scratch.position_block);
+    char data[1] = {};
+    char key[1] = {};
+    std::uint32_t length = 0;
+    status = RecordCall(kOpReset, scratch.position_block, data, length, key, 0, 0);
+    std::memset(scratch.position_block, 0, sizeof scratch.position_block);
+    if (status != 0) return;
+    for (std::int16_t slot = 1; slot <= kFileSlots; ++slot) ClearSlot(table[slot]);
+}
+
+void GetKeyInfo(std::int16_t file_id, std::int16_t key_number, std::int16_t& key_length,
+                std::int32_t& record_length) {
+    key_length = 0;
+    record_length = 0;
+    const std::int16_t found = FindFileSlot(file_id);
+    if (found <= 0) return;
+    StatReply answer;
+    ReadStat(table[found], answer);
+    record_length = answer.At16(0);
+    const std::uint16_t key_count = answer.At16(4);
+    if (key_number < 0 || key_number >= key_count) return;
+    // Every key owns consecutive segment blocks; the last block of a key
+    // lacks the continuation flag. The walk stays inside the answer even
+    // when the answer is not what a file of ours gives.
+    std::uint32_t at = kRmFileBlockSize;
+    for (std::int16_t key = 0; key <= key_number; ++key) {
+        std::uint32_t sum = 0;
+        for (;;) {
+            if (at + kRmSegmentBlockSize > kDataBufferSize) return;
+            sum += answer.At16(at + 2);
+            const std::uint16_t flags = answer.At16(at + 4);
+            at += kRmSegmentBlockSize;
+            if ((flags & kSegContinued) == 0) break;
+        }
+        if (key == key_number) key_length = static_cast<std::int16_t>(std::min<std::uint32_t>(sum, kMaxKeyLength));
+    }
+}

@@ -1,0 +1,45 @@
+// The open-file table shared by the data modules (data_files.cpp opens and
+// closes, record_ops.cpp and lock_retry.cpp read and move): 40 slots, a free
+// slot has identifier 0. Not for use outside src/data.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "app/basic_types.h"
+
+constexpr std::int16_t kFileSlots = 40;
+// Every record manager call gets buffers of these sizes, so no record and no
+// key may be longer.
+constexpr std::uint32_t kDataBufferSize = 1536;
+constexpr std::uint32_t kKeyBufferSize = 256;
+constexpr std::uint32_t kMaxKeyLength = 255;
+
+struct FileSlot {
+    std::int16_t file_id = 0;
+    char position_block[128] = {};
+    std::span<char> record;           // the caller's record variable
+    std::int32_t record_length = 0;   // as Stat reports it
+    std::int16_t key_number = 0;      // the current key
+    Text key_value;                   // as long as the current key
+    std::int16_t lock_mode = 0;       // 0 none, 1 lock and wait, 2 lock, no wait
+};
+
+// Slot 1..40; the caller has checked the number (FindFileSlot).
+FileSlot& SlotAt(std::int16_t slot);
+
+// The bytes copied between a data buffer and the record variable: the record
+// length, but never more than the buffer or the caller's variable holds.
+std::uint32_t RecordBytes(const FileSlot& slot);
+
+// The Stat answer of the slot's file in a 1536-byte buffer (zeros where
+// the record manager wrote nothing, so a failed Stat reads as no keys).
+struct StatReply {
+    unsigned char bytes[kDataBufferSize] = {};
+    std::uint16_t At16(std::uint32_t offset) const;
+};
+void ReadStat(FileSlot& slot, StatReply& answer);
+
+// The waits of the data layer (3000 ms before a locked file is opened again,
+// the random delay of a locked record): Sleep, or the hook a test set.
+void DataWait(std::int32_t milliseconds);
