@@ -40,6 +40,16 @@ struct Screen {
 
 inline std::vector<Screen> Screens;
 
+// The first count lines of a file's content, each with its CR LF.
+inline Text FirstLines(const Text& content, int count) {
+    std::size_t end = 0;
+    for (int line = 0; line < count && end != Text::npos; ++line) {
+        end = content.find("\r\n", end);
+        if (end != Text::npos) end += 2;
+    }
+    return content.substr(0, end);
+}
+
 class PopupTest : public ::testing::Test {
 protected:
     void SetUp() override {
