@@ -25,6 +25,7 @@ namespace {
 FileSlot table[kFileSlots + 1];
 
 DataWaitHook wait_hook = nullptr;
+DataKeyWaitHook key_wait_hook = nullptr;
 DataEndHook end_hook = nullptr;
 
 // The owner name protects the files against programs that do not know it;
@@ -109,6 +110,7 @@ void RefuseOpen(const Text& path, std::int16_t status) {
     ShowMessageBox(12, shown);
     Beep();
     FlushInput();
+    if (key_wait_hook != nullptr) key_wait_hook();
     InputEvent event;
     while (!PollInput(event) || event.kind != InputEvent::kKey) {
     }
@@ -155,6 +157,7 @@ void DataWait(std::int32_t milliseconds) {
 }
 
 void SetDataWaitHook(DataWaitHook hook) { wait_hook = hook; }
+void SetDataKeyWaitHook(DataKeyWaitHook hook) { key_wait_hook = hook; }
 void SetDataEndHook(DataEndHook hook) { end_hook = hook; }
 
 Text DataOwnerName() { return Text{kOwnerFirst, kOwnerSecond, kOwnerThird, kOwnerFourth}; }
