@@ -94,8 +94,13 @@ void EditCurrentField(int form, int field, KeyCode& last_key) {
             break;
         }
         if (FieldSpec(field, 4, form) > 0) {
+            // A hidden entry keeps its mask on the screen: its text is never
+            // written out.
             LocateInWindow(FieldRow(form, field), ValueColumn(form, field));
-            WriteText(working);
+            if (flags & kFlagHidden)
+                MoveCursor(CursorRow(), static_cast<std::int16_t>(CursorColumn() + working.size()));
+            else
+                WriteText(working);
             WriteBlanks(FieldSpec(field, 4, form));
         }
         if (last_key == keys::kEsc) {
