@@ -29,18 +29,8 @@ void BM_FormatNumberHalf(benchmark::State& state) {
 }
 BENCHMARK(BM_FormatNumberHalf);
 
-void BM_FormatAmountEuros(benchmark::State& state) {
-    CurrencyCurrent = "E";
-    double amount = 1;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(FormatAmount("ZZ,ZZZ,ZZ9", amount));
-        amount = amount < 1e8 ? amount * 3 + 7 : 1;
-    }
-}
-BENCHMARK(BM_FormatAmountEuros);
-
-void BM_FormatAmountPesetas(benchmark::State& state) {
-    CurrencyCurrent = "P";
+void BM_FormatAmount(benchmark::State& state, const char* currency) {
+    CurrencyCurrent = currency;
     double amount = 1;
     for (auto _ : state) {
         benchmark::DoNotOptimize(FormatAmount("ZZ,ZZZ,ZZ9", amount));
@@ -48,7 +38,8 @@ void BM_FormatAmountPesetas(benchmark::State& state) {
     }
     CurrencyCurrent = "E";
 }
-BENCHMARK(BM_FormatAmountPesetas);
+BENCHMARK_CAPTURE(BM_FormatAmount, euros, "E");
+BENCHMARK_CAPTURE(BM_FormatAmount, pesetas, "P");
 
 void BM_FormatDateShort(benchmark::State& state) {
     const Text date = PackDigits("20010405");

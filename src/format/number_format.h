@@ -17,7 +17,8 @@
 
 // value through mask. Digits are rounded to the mask's decimal positions,
 // halves to the even neighbour on the exact value of the double. With no
-// sign position a negative number takes a floating "-" left of its digits.
+// sign position a negative number takes a floating "-" in the first free
+// place left of its digits and of the zeros its "9" places show ("-0'50").
 // A number that does not fit is shown plain ("-", integer digits,
 // DecCaracter, decimals) right-aligned in the mask's width, its decimals cut
 // as needed; when even the integer part does not fit, or the value is NaN or
