@@ -59,6 +59,7 @@ TEST(WrapText, LinesAlignmentsAndWidths) {
          "aa   \x1E" "bbbb "},
         {"empty text", "", 0, 10, "i", ""},
         {"indent wider than the line still advances", "ab cd", 9, 4, "i", "         ab cd"},
+        {"width 0 still advances, one character a line", "ab", 0, 0, "i", "ab"},
     };
     for (const Case& c : cases) {
         Text text = c.text;
