@@ -100,7 +100,9 @@ TEST_F(CalculatorTest, SequencesOfKeysGiveTapeEntryAndHandedBackNumber) {
         const int n = static_cast<int>(c.tape.size());
         for (int k = 0; k < n; ++k)
             EXPECT_EQ(Box(screen, 23 - n + k), TapeLine(c.tape[k].first, c.tape[k].second)) << "tape line " << k;
-        if (n > 0) EXPECT_EQ(Box(screen, 22 - n), kTopRule);
+        if (n > 0) {
+            EXPECT_EQ(Box(screen, 22 - n), kTopRule);
+        }
         EXPECT_EQ(Box(screen, 23), n > 0 ? kTeeRule : kTopRule);
         EXPECT_EQ(Box(screen, 24), EntryLine(c.entry));
         EXPECT_EQ(Box(screen, 25), kBottomRule);
