@@ -12,6 +12,7 @@
 #include "console/message_box.h"
 #include "console/virtual_console.h"
 #include "console/windows.h"
+#include "console/scratch_console.h"
 
 namespace {
 
@@ -68,24 +69,16 @@ TEST(WrapText, LinesAlignmentsAndWidths) {
     }
 }
 
-class MessageBoxTest : public ::testing::Test {
+class MessageBoxTest : public ScratchConsole {
   protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("ludraken_msg_" + std::to_string(::getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        TempDir = dir_.string() + "/";
-        StartVirtualConsole();
+        ScratchConsole::SetUp();
         for (int s = 0; s < 5; ++s) {
             ColourTable[0][s] = static_cast<std::int16_t>(s + 1);   // foreground
             ColourTable[1][s] = static_cast<std::int16_t>(8 + s);   // background
         }
         SetColourScheme("n");
     }
-    void TearDown() override { fs::remove_all(dir_); }
-    fs::path dir_;
 };
 
 TEST_F(MessageBoxTest, OneLineAtRow12IsCentredOnRows9To11) {

@@ -13,6 +13,7 @@
 #include "console/console.h"
 #include "console/virtual_console.h"
 #include "console/windows.h"
+#include "console/scratch_console.h"
 
 namespace {
 
@@ -34,19 +35,8 @@ std::string Le32(std::uint32_t value) {
     return bytes;
 }
 
-class WindowsTest : public ::testing::Test {
+class WindowsTest : public ScratchConsole {
   protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("ludraken_win_" + std::to_string(::getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        TempDir = dir_.string() + "/";
-        StartVirtualConsole();
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
     fs::path StackFile() const { return dir_ / "WinPush.tmp"; }
 
     // Every cell a different character and colour, so a restore that
@@ -73,8 +63,6 @@ class WindowsTest : public ::testing::Test {
             }
         return cells;
     }
-
-    fs::path dir_;
 };
 
 TEST_F(WindowsTest, FirstBlockHasTheDocumentedBytes) {
