@@ -40,7 +40,7 @@ struct Choice {
 };
 
 struct Field {
-    int row = 0;     // window-relative place of the first character
+    int row = 0;  // window-relative place of the first character
     int column = 0;
     int width = 1;   // characters per screen row, at least 1
     int length = 0;  // L, fixed
@@ -80,14 +80,20 @@ Text Fit(const Text& text, int length) {
     return fitted;
 }
 
-int WindowRowOffset() { return WinDepth > 0 ? WinTop : 0; }
-int WindowColumnOffset() { return WinDepth > 0 ? WinLeft : 0; }
+int WindowRowOffset() {
+    return WinDepth > 0 ? WinTop : 0;
+}
+int WindowColumnOffset() {
+    return WinDepth > 0 ? WinLeft : 0;
+}
 
 void Locate(int row, int column) {
     LocateInWindow(static_cast<std::int16_t>(row), static_cast<std::int16_t>(column));
 }
 
-bool IsChoiceField(const Field& f) { return !f.choices.empty(); }
+bool IsChoiceField(const Field& f) {
+    return !f.choices.empty();
+}
 
 // Writes one character at a window-relative cell, unless that cell lies
 // left of or beyond the screen (a choice field placed against an edge).
@@ -184,10 +190,14 @@ KeyCode ResolveClick(Field& f, KeyCode code) {
     return 0;
 }
 
-bool IsSeparator(char c) { return c == ' ' || c == ',' || c == '.' || c == ';' || c == ':'; }
+bool IsSeparator(char c) {
+    return c == ' ' || c == ',' || c == '.' || c == ';' || c == ':';
+}
 
 // 1-based access to the text.
-char At(const Field& f, int position) { return (*f.text)[static_cast<std::size_t>(position - 1)]; }
+char At(const Field& f, int position) {
+    return (*f.text)[static_cast<std::size_t>(position - 1)];
+}
 
 void DeleteAt(Field& f, int position) {
     Text& text = *f.text;
@@ -395,7 +405,9 @@ bool ChoiceKey(Field& f, KeyCode code) {
 
 // Whole 2-byte entries of a key list (low byte first); a dangling odd byte
 // is no entry.
-int EntryCount(const Text& list) { return static_cast<int>(list.size() / 2); }
+int EntryCount(const Text& list) {
+    return static_cast<int>(list.size() / 2);
+}
 
 KeyCode Entry(const Text& list, int index) {
     const auto low = static_cast<unsigned char>(list[static_cast<std::size_t>(2 * index)]);
@@ -473,7 +485,8 @@ KeyCode Edit(Field& f) {
             SetCursor(0);
             bool to_exit = true;
             if (code < 0) code = ResolveClick(f, code);
-            if (code >= 0) to_exit = IsChoiceField(f) ? ChoiceKey(f, code) : PlainKey(f, code, insert);
+            if (code >= 0)
+                to_exit = IsChoiceField(f) ? ChoiceKey(f, code) : PlainKey(f, code, insert);
             if (!to_exit) continue;
             KeyCode ending = 0;
             if (EndsEdit(code, ending)) return ending;

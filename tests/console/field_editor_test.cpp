@@ -4,11 +4,14 @@
 #include "console/field_editor.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "app/session_config.h"
 #include "console/colour_schemes.h"
 #include "console/console.h"
 #include "console/keyboard.h"
@@ -298,7 +301,8 @@ TEST_F(FieldEditorTest, CopyAndPaste) {
     const Case cases[] = {
         {"control characters and outer blanks are dropped", "wxyz", 1, "  12\t3  ", "123z"},
         {"pasting stops at the end of the field", "abcde", 3, long_text, "abppp"},
-        {"DEL and code 255 are dropped, accents kept", "abcde", 1, "\x7f\x82\xff" "e", "\x82" "ecde"},
+        {"DEL and code 255 are dropped, accents kept", "abcde", 1, "\x7f\x82\xff" "e",
+         "\x82" "ecde"},
         {"a clipboard of control characters only changes nothing", "abcde", 2,
          "\x01\x02\r\n\x1b", "abcde"},
         {"an empty clipboard changes nothing", "abcde", 1, "", "abcde"},
@@ -482,6 +486,30 @@ TEST_F(FieldEditorTest, NestedPopUpRestoresTheSetFromBeforeTheField) {
     EXPECT_EQ(ExitKeysPressed, Text("\x1b\x00", 2));
 }
 
+// The same with a real pop-up: the calculator, opened with Alt+X in the
+// middle of the edit and cancelled with Esc, brings back the set from before
+// the field; Enter, the field's own key, no longer ends the edit.
+TEST_F(FieldEditorTest, CalculatorInsideAnEditRestoresTheSetFromBeforeTheField) {
+    namespace fs = std::filesystem;
+    const fs::path dir =
+        fs::temp_directory_path() / ("ludraken_editor_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const Text saved_temp = TempDir, saved_terminal = TerminalDir;
+    TempDir = TerminalDir = dir.string() + "/";
+
+    SetExitKeys("ea", "1b");
+    SetExitKeys("+ea", "d");
+    const Outcome got =
+        Edit("abc", 1, {'x', keys::kAltX, keys::kEsc, keys::kEnter, 'y', keys::kEsc});
+    EXPECT_EQ(got.text, "xyc");
+    EXPECT_EQ(got.key, keys::kEsc);
+    EXPECT_EQ(Cells(kRow, kColumn, 3), "xyc");  // drawn again over the closed pop-up
+
+    TempDir = saved_temp;
+    TerminalDir = saved_terminal;
+    fs::remove_all(dir);
+}
+
 // Long runs of mixed keys and clicks, with a clipboard far longer than the
 // field and full of control characters: the length never changes and the
 // cursor stays within 1..L+1 (run under the sanitizers this also checks that
@@ -528,7 +556,8 @@ TEST_F(FieldEditorTest, RandomKeysKeepTheFieldWhole) {
         Text text = c.start;
         std::int16_t position = 1;
         while (PendingInputCount() > 0) {
-            std::int16_t row = kRow, column = kColumn, width = static_cast<std::int16_t>(c.width);
+            std::int16_t row = kRow, column = kColumn;
+            std::int16_t width = static_cast<std::int16_t>(c.width);
             std::int16_t key = 0;
             EditField(row, column, width, text, position, key);
             ASSERT_EQ(text.size(), c.start.size());
