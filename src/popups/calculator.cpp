@@ -6,14 +6,13 @@
 
 #include <cstdint>
 
-#include "console/colour_schemes.h"
 #include "console/console.h"
 #include "console/keyboard.h"
 #include "console/windows.h"
 #include "format/number_format.h"
 #include "popups/calculator_state.h"
 #include "popups/calculator_tape_file.h"
-#include "popups/popup_keys.h"
+#include "popups/popup_session.h"
 
 namespace {
 
@@ -117,10 +116,7 @@ bool ActOnKey(std::int16_t key, Text& result) {
 }  // namespace
 
 Text Calculator() {
-    SetExitKeys("+e", "");
-    SetColourScheme("+n");
-    const bool cursor_was_visible = CursorVisible();
-    SetCursor(0);
+    const bool cursor_was_visible = EnterPopup("+e", "");
     ReadTapeFile(Calc);
     OpenBox();
     DrawTape();
@@ -136,8 +132,6 @@ Text Calculator() {
 
     CloseWindow();
     WriteTapeFile(Calc);
-    if (cursor_was_visible) SetCursor(-1);
-    SetColourScheme("-");
-    SetExitKeys("-", "");
+    LeavePopup(cursor_was_visible);
     return result;
 }

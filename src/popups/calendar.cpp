@@ -19,7 +19,7 @@
 #include "console/windows.h"
 #include "format/dates.h"
 #include "format/packed_digits.h"
-#include "popups/popup_keys.h"
+#include "popups/popup_session.h"
 #include "popups/today.h"
 
 namespace {
@@ -197,10 +197,7 @@ bool ApplyKey(std::int16_t key, Day& date, bool& accepted) {
 }  // namespace
 
 Text Calendar() {
-    SetExitKeys("+ea", "4d00,4b00,5000,4800,5100,4900,4700,4f00,2100,1b");
-    SetColourScheme("+n");
-    const bool cursor_was_visible = CursorVisible();
-    SetCursor(0);
+    const bool cursor_was_visible = EnterPopup("+ea", "4d00,4b00,5000,4800,5100,4900,4700,4f00,2100,1b");
     OpenWindow(kTop, kLeft, kBottom, kRight);
     DrawWindowFrame(1);
 
@@ -233,8 +230,6 @@ Text Calendar() {
         result = FormatDate(PackedDate(selected.year, selected.month, selected.day), short_form, selector);
     }
     CloseWindow();
-    if (cursor_was_visible) SetCursor(-1);
-    SetColourScheme("-");
-    SetExitKeys("-", "");
+    LeavePopup(cursor_was_visible);
     return result;
 }

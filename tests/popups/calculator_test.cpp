@@ -262,17 +262,9 @@ TEST_F(CalculatorTest, ClearingThreeTimesEmptiesTheViewButNotTheTape) {
 
 TEST_F(CalculatorTest, AltXDeliversTheNumberAsTypedKeysAndDoesNotNest) {
     QueueKeys({keys::kAltX, '5', keys::kAltX, '.', '2', 'F', 'z'});
-    std::int16_t key = 0, button = 0, row = 0, column = 0;
-    ReadKeyEvent(key, button, row, column);
-    EXPECT_EQ(key, keys::kAltX);
-    Text typed;
-    for (int i = 0; i < 3; ++i) {
-        ReadKeyEvent(key, button, row, column);
-        typed += static_cast<char>(key);
-    }
-    EXPECT_EQ(typed, "520");
-    ReadKeyEvent(key, button, row, column);
-    EXPECT_EQ(key, 'z');
+    EXPECT_EQ(NextKey(), keys::kAltX);
+    EXPECT_EQ(NextCharacters(3), "520");
+    EXPECT_EQ(NextKey(), 'z');
     EXPECT_EQ(InCalculator, 0);
 }
 

@@ -188,17 +188,9 @@ TEST_F(CalendarTest, LeavesScreenColoursCursorAndExitKeysAsItFoundThem) {
 
 TEST_F(CalendarTest, AltCDeliversTheDateAsTypedKeys) {
     QueueKeys({keys::kAltC, keys::kRight, 'F', 'z'});
-    std::int16_t key = 0, button = 0, row = 0, column = 0;
-    ReadKeyEvent(key, button, row, column);
-    EXPECT_EQ(key, keys::kAltC);
-    Text typed;
-    for (int i = 0; i < 10; ++i) {
-        ReadKeyEvent(key, button, row, column);
-        typed += static_cast<char>(key);
-    }
-    EXPECT_EQ(typed, "6/4/2001  ");
-    ReadKeyEvent(key, button, row, column);
-    EXPECT_EQ(key, 'z');
+    EXPECT_EQ(NextKey(), keys::kAltC);
+    EXPECT_EQ(NextCharacters(10), "6/4/2001  ");
+    EXPECT_EQ(NextKey(), 'z');
 }
 
 }  // namespace

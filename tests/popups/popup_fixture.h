@@ -24,7 +24,7 @@
 #include "format/dates.h"
 #include "format/number_format.h"
 #include "format/packed_digits.h"
-#include "popups/popup_keys.h"
+#include "popups/popup_session.h"
 #include "popups/today.h"
 
 // One screen: rows 1..25 as code page 850 texts, index 0 for row 1, and
@@ -98,6 +98,19 @@ protected:
 
     static void QueueAll(const std::vector<KeyCode>& codes) {
         for (KeyCode code : codes) QueueKeys({code});
+    }
+
+    // The next key code through the key reader (hot keys included).
+    static KeyCode NextKey() {
+        std::int16_t key = 0, button = 0, row = 0, column = 0;
+        ReadKeyEvent(key, button, row, column);
+        return key;
+    }
+    // The next count keys through the key reader, as characters.
+    static Text NextCharacters(int count) {
+        Text typed;
+        for (int i = 0; i < count; ++i) typed += static_cast<char>(NextKey());
+        return typed;
     }
 
     // The screen as it was just before the last key was read.

@@ -1,0 +1,24 @@
+// What every pop-up does around its key loop: its own exit-key set and the
+// normal colour scheme in place of the caller's, the cursor hidden, and all
+// three given back on leaving. Keys are read with a hook that runs just
+// before each wait, so that tests can look at a pop-up while it is open.
+#pragma once
+
+#include <cstdint>
+
+#include "app/basic_types.h"
+
+// Saves the caller's exit-key set and applies letters and key_list to it,
+// pushes the colour scheme and selects "n", hides the cursor. Returns
+// whether the cursor was visible, for LeavePopup.
+bool EnterPopup(const Text& letters, const Text& key_list);
+
+// Shows the cursor again if it was visible, pops the colour scheme and
+// restores the caller's exit-key set.
+void LeavePopup(bool cursor_was_visible);
+
+// Calls the hook (when set), then WaitKeyOrClick.
+void WaitPopupKey(std::int16_t& key);
+
+// Installs the hook; nullptr removes it.
+void SetPopupKeyWaitHook(void (*hook)());
