@@ -1,0 +1,47 @@
+#include "app/main_loop.h"
+
+#include "app/host_files.h"
+#include "app/program.h"
+#include "app/session_config.h"
+#include "console/colour_schemes.h"
+#include "console/console.h"
+#include "data/data_files.h"
+#include "enquiry/receipts_screen.h"
+#include "forms/form_driver.h"
+#include "forms/form_tables.h"
+
+void StartUp() {
+    SetCursor(0);
+    LoadSessionConfig();
+    if (!RootDir.empty()) ChangeHostDirectory(RootDir);
+    ProgramName = "LUDRAKEN";
+    LoadFormFile();
+
+    // The data-file status is not examined: a file that cannot be opened
+    // ends the program inside OpenDataFile.
+    std::int16_t status = 0;
+    OpenDataFile(kOwnersFile, RootDir + "DADES\\PropietV", OwnerRecord, status);
+    OpenDataFile(kEstatesFile, RootDir + "DADES\\FinquesV", EstateRecord, status);
+    OpenDataFile(kUnitsFile, RootDir + "DADES\\DepartaV", UnitRecord, status);
+    OpenDataFile(kReceiptsFile, RootDir + "DADES\\CobramV", ReceiptRecord, status);
+}
+
+void RunMainLoop() {
+    SetColourScheme("n");
+    ClearScreen();
+    for (;;) {
+        std::int16_t form = 1;
+        RunForm(form, LastKey);
+        if (LastKey == 27) break;
+        SelectCurrency("p");
+        ShowEstateReceipts();
+        SelectCurrency("");
+    }
+}
+
+void ShutDown() {
+    // Every plain file is opened and closed within one operation, so only
+    // the data files are still open here.
+    std::int16_t status = 0;
+    CloseDataFiles(status);
+}
