@@ -4,4 +4,17 @@
 
 // Shows the screen and returns when the operator presses Esc. The list area
 // (rows 5 to 24) is cleared before it returns.
+//
+// Needs the owners (505) and receipts (509) files open and EstateRecord
+// holding the estate. A failed read ends the list without a message; an
+// owner that cannot be read gives a blank name. The total on the last page
+// is the sum of every listed receipt of the estate, each counted once
+// however the operator paged; every page can be reached, also beyond the 22
+// page starts PageStartKeys holds. Nothing is written to any file.
 void ShowEstateReceipts();
+
+// Seam for tests and benchmarks: at the foot of every page, once the keys
+// typed before it are discarded and just before the screen waits for a key,
+// the hook is called (nothing when nullptr).
+using ReceiptsKeyWaitHook = void (*)();
+void SetReceiptsKeyWaitHook(ReceiptsKeyWaitHook hook);
