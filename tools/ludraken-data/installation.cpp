@@ -1,85 +1,183 @@
 #include "installation.h"
 
+#include <cctype>
+#include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 
 #include "data/record_layouts.h"
+#include "program_files.h"
 #include "recman/record_manager.h"
 
 namespace fs = std::filesystem;
 
 std::string VeskIniText() {
-  return "[Usuari]\r\n"
-         "Idioma=CAT\r\n"
-         "DecCaracter=\",\"\r\n"
-         "MilCaracter=\".\"\r\n"
-         "DatCaracter=\"/\"\r\n"
-         "DatOrdre=DMA\r\n";
+    return "[Usuari]\r\n"
+           "Idioma=CAT\r\n"
+           "DecCaracter=\",\"\r\n"
+           "MilCaracter=\".\"\r\n"
+           "DatCaracter=\"/\"\r\n"
+           "DatOrdre=DMA\r\n";
 }
 
+namespace {
+
+// Writes the file whole under a temporary name and renames it into place, so
+// that a program running on the installation meanwhile reads either the old
+// file or the new one, never half of one.
+bool WriteWhole(const fs::path& path, const char* bytes, std::size_t size, std::string& error) {
+    std::error_code ec;
+    fs::create_directories(path.parent_path(), ec);
+    const fs::path temporary = path.string() + ".new";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        out.write(bytes, static_cast<std::streamsize>(size));
+        if (!out.flush()) {
+            error = "cannot write " + temporary.string();
+            return false;
+        }
+    }
+    fs::rename(temporary, path, ec);
+    if (ec) {
+        error = "cannot write " + path.string() + ": " + ec.message();
+        fs::remove(temporary, ec);
+        return false;
+    }
+    return true;
+}
+
+bool WriteWhole(const fs::path& path, const std::string& text, std::string& error) {
+    return WriteWhole(path, text.data(), text.size(), error);
+}
+
+// The menu title as the suite's menu program would write it in each language.
+std::string MenuTitleFor(const std::string& language) {
+    if (language == "SPA") return "Consulta de recibos pendientes y devueltos";
+    if (language == "GLG") return "Consulta de recibos pendentes e devoltos";
+    if (language == "OCI") return "Consulta de recebuts pendents e tornats";
+    return "Consulta de rebuts pendents i tornats";
+}
+
+}  // namespace
+
 bool InstallProgramFiles(const std::string& root, std::string& error) {
-  std::ofstream ini(fs::path(root) / "Vesk.ini", std::ios::binary | std::ios::trunc);
-  ini << VeskIniText();
-  if (!ini) {
-    error = "cannot write " + (fs::path(root) / "Vesk.ini").string();
-    return false;
-  }
-  return true;
+    if (!WriteWhole(fs::path(root) / "Vesk.ini", VeskIniText(), error)) return false;
+    for (std::size_t i = 0; i < kProgramFileCount; ++i) {
+        const ProgramFile& file = kProgramFiles[i];
+        if (!WriteWhole(fs::path(root) / file.path, reinterpret_cast<const char*>(file.bytes),
+                        file.size, error)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool DemoLanguage(const std::string& text, std::string& language) {
+    std::string upper;
+    for (char c : text) upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (upper != "CAT" && upper != "SPA" && upper != "GLG" && upper != "OCI") return false;
+    language = upper;
+    return true;
+}
+
+bool WriteTerminalFiles(const std::string& directory, const std::string& language,
+                        std::string& error) {
+    std::error_code ec;
+    const fs::path dir = fs::absolute(directory, ec);
+    if (ec) {
+        error = "cannot resolve " + directory + ": " + ec.message();
+        return false;
+    }
+    const std::time_t now = std::time(nullptr);
+    std::tm today{};
+    localtime_r(&now, &today);
+    char date[64];
+    std::snprintf(date, sizeof date, "%04d%02d%02d", today.tm_year + 1900, today.tm_mon + 1,
+                  today.tm_mday);
+    // The terminal directory also keeps the calculator's tape, so it is
+    // named in the session file rather than left to the TERM variable
+    // (which on Linux names the terminal type).
+    const std::string session =
+        "[Menu]\r\n"
+        "Titol=" +
+        MenuTitleFor(language) +
+        "\r\n"
+        "NomMenu=LUDRAKEN\r\n"
+        "Operador=DEMO\r\n"
+        "[Terminal]\r\n"
+        "Dir=" +
+        dir.string() + "/\r\n";
+    // Colour schemes 0..4 (highlight, normal, reverse, reverse normal,
+    // input) as foreground and background pairs: yellow and white on blue,
+    // blue on grey, black on cyan, black on grey.
+    const std::string terminal =
+        "[Pantalla]\r\n"
+        "Seleccio=1\r\n"
+        "Col1=14011501010700030007\r\n"
+        "[Sistema]\r\n"
+        "Data=" +
+        std::string(date) +
+        "\r\n"
+        "Idioma=" +
+        language + "\r\n";
+    return WriteWhole(dir / "Sessio.ini", session, error) &&
+           WriteWhole(dir / "VeskTerm.ini", terminal, error);
 }
 
 bool InitInstallation(const std::string& root, std::string& error) {
-  std::error_code ec;
-  fs::create_directories(fs::path(root) / "DADES", ec);
-  if (!ec) fs::create_directories(fs::path(root) / "ddf", ec);
-  if (ec) {
-    error = "cannot create the directories under " + root + ": " + ec.message();
-    return false;
-  }
-  for (const TableDef& table : Tables()) {
-    // The dictionary: a 16-bit length, then the Create buffer.
-    const std::string buffer = FileSpecBuffer(table.spec);
-    std::string dictionary(2, '\0');
-    dictionary[0] = static_cast<char>(buffer.size() & 0xFF);
-    dictionary[1] = static_cast<char>(buffer.size() >> 8);
-    dictionary += buffer;
-    std::ofstream out(DictionaryPath(root, table), std::ios::binary | std::ios::trunc);
-    out << dictionary;
-    if (!out) {
-      error = "cannot write " + DictionaryPath(root, table);
-      return false;
+    std::error_code ec;
+    fs::create_directories(fs::path(root) / "DADES", ec);
+    if (!ec) fs::create_directories(fs::path(root) / "ddf", ec);
+    if (ec) {
+        error = "cannot create the directories under " + root + ": " + ec.message();
+        return false;
     }
-    std::string data = buffer;
-    data.resize(kRmMaxRecordLength, ' ');
-    std::uint32_t length = static_cast<std::uint32_t>(buffer.size());
-    std::string path = DataPath(root, table);
-    char block[128] = {};
-    const std::int16_t status =
-        RecordCall(kOpCreate, block, data.data(), length, path.data(),
-                   static_cast<std::uint8_t>(std::min<std::size_t>(path.size(), 255)),
-                   kCreateKeepExisting);
-    if (status != kRmOk && status != kRmFileExists) {
-      error = "cannot create " + path + " (status " + std::to_string(status) + ")";
-      return false;
+    for (const TableDef& table : Tables()) {
+        // The dictionary: a 16-bit length, then the Create buffer.
+        const std::string buffer = FileSpecBuffer(table.spec);
+        std::string dictionary(2, '\0');
+        dictionary[0] = static_cast<char>(buffer.size() & 0xFF);
+        dictionary[1] = static_cast<char>(buffer.size() >> 8);
+        dictionary += buffer;
+        std::ofstream out(DictionaryPath(root, table), std::ios::binary | std::ios::trunc);
+        out << dictionary;
+        if (!out) {
+            error = "cannot write " + DictionaryPath(root, table);
+            return false;
+        }
+        std::string data = buffer;
+        data.resize(kRmMaxRecordLength, ' ');
+        std::uint32_t length = static_cast<std::uint32_t>(buffer.size());
+        std::string path = DataPath(root, table);
+        char block[128] = {};
+        const std::int16_t status =
+            RecordCall(kOpCreate, block, data.data(), length, path.data(),
+                       static_cast<std::uint8_t>(std::min<std::size_t>(path.size(), 255)),
+                       kCreateKeepExisting);
+        if (status != kRmOk && status != kRmFileExists) {
+            error = "cannot create " + path + " (status " + std::to_string(status) + ")";
+            return false;
+        }
     }
-  }
-  return InstallProgramFiles(root, error);
+    return InstallProgramFiles(root, error);
 }
 
 std::int16_t OpenTable(const std::string& root, const TableDef& table, std::int8_t mode,
                        TableFile& file) {
-  std::string owner = std::string(layout::kDataOwner) + '\0';
-  std::uint32_t length = static_cast<std::uint32_t>(owner.size());
-  std::string path = DataPath(root, table);
-  if (path.size() > 255) return kRmInvalidFileName;
-  path += '\0';
-  file.table = &table;
-  std::memset(file.block, 0, sizeof file.block);
-  return RecordCall(kOpOpen, file.block, owner.data(), length, path.data(),
-                    static_cast<std::uint8_t>(path.size() - 1), mode);
+    std::string owner = std::string(layout::kDataOwner) + '\0';
+    std::uint32_t length = static_cast<std::uint32_t>(owner.size());
+    std::string path = DataPath(root, table);
+    if (path.size() > 255) return kRmInvalidFileName;
+    path += '\0';
+    file.table = &table;
+    std::memset(file.block, 0, sizeof file.block);
+    return RecordCall(kOpOpen, file.block, owner.data(), length, path.data(),
+                      static_cast<std::uint8_t>(path.size() - 1), mode);
 }
 
 void CloseTable(TableFile& file) {
-  std::uint32_t length = 0;
-  RecordCall(kOpClose, file.block, nullptr, length, nullptr, 0, 0);
+    std::uint32_t length = 0;
+    RecordCall(kOpClose, file.block, nullptr, length, nullptr, 0, 0);
 }

@@ -9,9 +9,23 @@
 // The contents of Vesk.ini: the suite's user settings under the root.
 std::string VeskIniText();
 
-// Writes the program's own files under root (Vesk.ini; forms, language and
-// help files go here too). False with a message in error on failure.
+// Writes the program's own files under root, replacing older copies: Vesk.ini
+// and the files built into the tool (FORMS/LUDRAKEN.JPN, LOCALE/LUDRAKEN.LNG,
+// AJUDA/*.HLP). Each file is replaced whole. False with a message in error
+// on failure.
 bool InstallProgramFiles(const std::string& root, std::string& error);
+
+// language = the upper-cased code when text is one of CAT, SPA, GLG, OCI (in
+// any letter case); false otherwise, language unchanged.
+bool DemoLanguage(const std::string& text, std::string& language);
+
+// Writes the per-terminal files the suite's menu would leave in a terminal's
+// temporary directory: Sessio.ini (menu title in the language, help topic
+// LUDRAKEN, the directory itself as terminal directory) and VeskTerm.ini
+// (colours, today as working date, the language). Creates the directory.
+// False with a message in error on failure.
+bool WriteTerminalFiles(const std::string& directory, const std::string& language,
+                        std::string& error);
 
 // Creates root, DADES/, ddf/ with the four dictionaries, the four data files
 // (existing ones are kept) and the program's own files.
@@ -19,8 +33,8 @@ bool InitInstallation(const std::string& root, std::string& error);
 
 // A data file opened through the record manager for the tool.
 struct TableFile {
-  char block[128] = {};
-  const TableDef* table = nullptr;
+    char block[128] = {};
+    const TableDef* table = nullptr;
 };
 
 // Opens the table's data file (mode: kOpenNormal or kOpenExclusive); the
