@@ -14,7 +14,8 @@ namespace {
 int Usage() {
   std::fprintf(stderr,
                "usage: ludraken-data init ROOT\n"
-               "       ludraken-data demo ROOT [--seed N]\n"
+               "       ludraken-data demo ROOT [--seed N] [--language CAT|SPA|GLG|OCI]\n"
+               "       ludraken-data terminal DIR [CAT|SPA|GLG|OCI]\n"
                "       ludraken-data import ROOT TABLE FILE.csv\n"
                "       ludraken-data export ROOT TABLE\n"
                "       ludraken-data stat ROOT TABLE\n"
@@ -70,13 +71,27 @@ int main(int argc, char** argv) {
     return InitInstallation(root, error) ? 0 : Fail(error);
   }
   if (command == "demo") {
+    // The demo also gets a terminal, ROOT/TERM1, for NUVTMP.
     std::uint32_t seed = 1;
-    if (argc == 5 && std::string(argv[3]) == "--seed") {
-      seed = static_cast<std::uint32_t>(std::strtoul(argv[4], nullptr, 10));
-    } else if (argc != 3) {
-      return Usage();
+    std::string language = "CAT";
+    for (int i = 3; i < argc; i += 2) {
+      const std::string option = argv[i];
+      if (i + 1 >= argc) return Usage();
+      if (option == "--seed") {
+        seed = static_cast<std::uint32_t>(std::strtoul(argv[i + 1], nullptr, 10));
+      } else if (option != "--language" || !DemoLanguage(argv[i + 1], language)) {
+        return Usage();
+      }
     }
-    return WriteDemo(root, seed, error) ? 0 : Fail(error);
+    if (!WriteDemo(root, seed, error) || !WriteTerminalFiles(root + "/TERM1", language, error)) {
+      return Fail(error);
+    }
+    return 0;
+  }
+  if (command == "terminal") {
+    std::string language = "CAT";
+    if (argc > 4 || (argc == 4 && !DemoLanguage(argv[3], language))) return Usage();
+    return WriteTerminalFiles(root, language, error) ? 0 : Fail(error);
   }
   if (argc < 4) return Usage();
   const TableDef* table = FindTable(argv[3]);
