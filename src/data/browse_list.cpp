@@ -68,8 +68,10 @@ void AppendEntry(BrowseList& list, const Text& text, std::int32_t record_positio
     bytes[9] = static_cast<char>((length >> 8) & 0xFF);
     bytes.append(text, 0, static_cast<std::size_t>(length));
 
+    // Flushed at once, so that the file on disk always holds whole entries.
     if (std::fseek(list.file, list.file_size, SEEK_SET) != 0 ||
-        std::fwrite(bytes.data(), 1, bytes.size(), list.file) != bytes.size()) {
+        std::fwrite(bytes.data(), 1, bytes.size(), list.file) != bytes.size() ||
+        std::fflush(list.file) != 0) {
         // A line that cannot be kept cannot be shown again either: the list
         // ends before it.
         list.no_more = true;
