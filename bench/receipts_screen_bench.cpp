@@ -80,7 +80,8 @@ void CreateFile(const std::string& path, std::uint16_t record_length, std::uint1
     spec.page_size = 4096;
     spec.owner = layout::kDataOwner;
     KeySpec key;
-    key.segments.push_back({0, key_length, static_cast<std::uint16_t>(duplicates ? kSegDuplicates : 0)});
+    key.segments.push_back(
+        {0, key_length, static_cast<std::uint16_t>(duplicates ? kSegDuplicates : 0)});
     key.length = key_length;
     key.duplicates = duplicates;
     spec.keys.push_back(key);

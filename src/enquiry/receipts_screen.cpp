@@ -1,5 +1,6 @@
 #include "enquiry/receipts_screen.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -81,23 +82,23 @@ void SettleOnListedReceipt(std::int16_t status) {
     ListEnded = !IsEstateReceipt(status);
 }
 
-// Reads the first receipt of a page whose start was recorded.
+// Reads the first receipt of a page whose start was recorded: the read by
+// key lands on the first receipt with that key, and the receipts with the
+// same key that belong to earlier pages are stepped over.
 void PositionAtPage(std::int16_t page) {
+    const std::int32_t same_key_before = PageStartSameKeyBefore(page);
     std::int16_t status = 0;
     ReadByKey(kReceiptsFile, 0, PageStartKey(page), 1, status);
     last_key.clear();
-    std::int32_t before = PageStartSameKeyBefore(page);
-    if (status == 0 && before > 0) {
+    if (status == 0 && same_key_before > 0) {
         NoteReceiptRead();
-        while (status == 0 && before > 0) {
-            const std::int16_t step = static_cast<std::int16_t>(
-                before < std::numeric_limits<std::int16_t>::max()
-                    ? before
-                    : std::numeric_limits<std::int16_t>::max());
-            StepRecords(kReceiptsFile, step, status);
-            before -= step;
+        for (std::int32_t left = same_key_before; status == 0 && left > 0;) {
+            const std::int32_t step = std::min<std::int32_t>(left, 32767);
+            StepRecords(kReceiptsFile, static_cast<std::int16_t>(step), status);
+            left -= step;
         }
-        same_key_run = PageStartSameKeyBefore(page) - 1;
+        // The receipt reached is noted below, as the last of the run.
+        same_key_run = same_key_before - 1;
     }
     SettleOnListedReceipt(status);
 }
@@ -189,7 +190,9 @@ void ClearListArea() {
 
 }  // namespace
 
-void SetReceiptsKeyWaitHook(ReceiptsKeyWaitHook hook) { key_wait_hook = hook; }
+void SetReceiptsKeyWaitHook(ReceiptsKeyWaitHook hook) {
+    key_wait_hook = hook;
+}
 
 void ShowEstateReceipts() {
     PageNumber = 1;
@@ -208,8 +211,8 @@ void ShowEstateReceipts() {
     WriteNameLine();
     SetColourScheme("n");
     MoveCursor(3, 1);
-    WriteText(TranslateText(
-        "DEP  D.EXPED.       IMPORT  ESTAT       DEP  D.EXPED.       IMPORT  ESTAT"));
+    WriteText(
+        TranslateText("DEP  D.EXPED.       IMPORT  ESTAT       DEP  D.EXPED.       IMPORT  ESTAT"));
     MoveCursor(4, 1);
     WriteText("---  ---------- ----------  ---------   ---  ---------- ----------  ---------");
 
@@ -223,8 +226,7 @@ void ShowEstateReceipts() {
         if (ListEnded) WriteTotal();
         // The page number must stay a 16-bit count: past its largest value
         // the list is not paged further.
-        const bool page_down =
-            !ListEnded && PageNumber < std::numeric_limits<std::int16_t>::max();
+        const bool page_down = !ListEnded && PageNumber < std::numeric_limits<std::int16_t>::max();
         const KeyCode key = WaitForOfferedKey(PageNumber > 1, page_down);
         ClearListArea();
         if (key == keys::kEsc) return;

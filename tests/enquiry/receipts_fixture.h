@@ -56,8 +56,8 @@ inline std::string ReceiptBytes(const Receipt& r) {
 
 // What the screen showed at the foot of a page.
 struct Foot {
-    std::vector<Text> rows;         // rows 1..25, index 0 = row 1
-    std::vector<KeyCode> offered;   // the exit-key set in force
+    std::vector<Text> rows;        // rows 1..25, index 0 = row 1
+    std::vector<KeyCode> offered;  // the exit-key set in force
     Text Row(int row) const { return rows[static_cast<std::size_t>(row - 1)]; }
     Text At(int row, int column, std::size_t length) const {
         return Row(row).substr(static_cast<std::size_t>(column - 1), length);
@@ -72,9 +72,9 @@ inline void AtFoot() {
     Foot foot;
     for (std::int16_t row = 1; row <= 25; ++row) foot.rows.push_back(ScreenRowText(row));
     for (std::size_t i = 0; i + 1 < ExitKeysPressed.size(); i += 2) {
-        foot.offered.push_back(static_cast<KeyCode>(
-            static_cast<unsigned char>(ExitKeysPressed[i]) |
-            static_cast<unsigned char>(ExitKeysPressed[i + 1]) << 8));
+        foot.offered.push_back(
+            static_cast<KeyCode>(static_cast<unsigned char>(ExitKeysPressed[i]) |
+                                 static_cast<unsigned char>(ExitKeysPressed[i + 1]) << 8));
     }
     const std::size_t index = feet.size();
     feet.push_back(foot);
@@ -86,7 +86,7 @@ inline void AtFoot() {
 }
 
 class ReceiptsTest : public data_test::DataTest {
- protected:
+  protected:
     void SetUp() override {
         DataTest::SetUp();
         ResetNumberSettings();
@@ -109,7 +109,7 @@ class ReceiptsTest : public data_test::DataTest {
         DataTest::TearDown();
     }
 
- public:
+  public:
     // Writes the owners and receipts files (the receipts in any order) and
     // opens them under their program identifiers.
     void MakeFiles(const std::vector<Receipt>& receipts,

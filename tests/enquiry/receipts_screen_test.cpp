@@ -56,9 +56,8 @@ TEST_F(ReceiptsTest, LayoutColoursAndLeaving) {
     EXPECT_EQ(foot.Row(2), Padded(Text(36, ' ') + " FINCA DEL CARRER MAJOR         "));
     EXPECT_EQ(foot.Row(3), Padded(kHeading));
     EXPECT_EQ(foot.Row(4), Padded(kUnderline));
-    EXPECT_EQ(foot.Row(5),
-              Padded(Padded(Half("001", "5/3/2024  ", "  1.234'56", "PENDENT"), 40) +
-                     Half("002", "31/12/2024", "      0'00", "TORNAT")));
+    EXPECT_EQ(foot.Row(5), Padded(Padded(Half("001", "5/3/2024  ", "  1.234'56", "PENDENT"), 40) +
+                                  Half("002", "31/12/2024", "      0'00", "TORNAT")));
     EXPECT_EQ(foot.Row(6), Padded(Padded(Half("013", "5/1/2024  ", "      0'50", "PENDENT"), 40) +
                                   "TOTAL             1.235'06"));
     EXPECT_EQ(foot.Row(7), Padded(""));
@@ -87,7 +86,7 @@ TEST_F(ReceiptsTest, LayoutColoursAndLeaving) {
 
 // What one foot of the list must show.
 struct Expect {
-    std::size_t foot;  // 0-based
+    std::size_t foot;   // 0-based
     const char* label;  // row 1 from column 67
     std::vector<KeyCode> offered;
     const char* left;   // unit at row 5, column 1
@@ -101,7 +100,8 @@ std::vector<Receipt> With(std::vector<Receipt> receipts, const std::vector<Recei
     return receipts;
 }
 
-std::vector<std::vector<KeyCode>> Repeat(KeyCode key, int times, std::vector<std::vector<KeyCode>> then) {
+std::vector<std::vector<KeyCode>> Repeat(KeyCode key, int times,
+                                         std::vector<std::vector<KeyCode>> then) {
     std::vector<std::vector<KeyCode>> keys(static_cast<std::size_t>(times), {key});
     keys.insert(keys.end(), then.begin(), then.end());
     return keys;
@@ -115,48 +115,73 @@ TEST_F(ReceiptsTest, PagingAndTotal) {
         std::size_t feet;
         std::vector<Expect> expect;
     };
-    const std::vector<Receipt> others = {
-        {2, 50, "20240101", 0, 1000, 'X'}, {2, 51, "20240101", 0, 1000, ' '},
-        {2, 52, "20240101", 0, 1000, 'p'}};
+    const std::vector<Receipt> others = {{2, 50, "20240101", 0, 1000, 'X'},
+                                         {2, 51, "20240101", 0, 1000, ' '},
+                                         {2, 52, "20240101", 0, 1000, 'p'}};
     const Case cases[] = {
         {"none listed: the total on row 5, only Esc",
-         With(Listed(0), {{2, 4, "20240101", 0, 1000, 'X'}}), {}, 1,
+         With(Listed(0), {{2, 4, "20240101", 0, 1000, 'X'}}),
+         {},
+         1,
          {{0, "             ", {kEsc}, "   ", "TOT", 5, "      0'00"}}},
-        {"one", Listed(1), {}, 1,
-         {{0, "PANTALLA    1", {kEsc}, "001", "TOT", 5, "      1'00"}}},
-        {"37: the total beside the last", Listed(37), {}, 1,
+        {"one", Listed(1), {}, 1, {{0, "PANTALLA    1", {kEsc}, "001", "TOT", 5, "      1'00"}}},
+        {"37: the total beside the last",
+         Listed(37),
+         {},
+         1,
          {{0, "PANTALLA    1", {kEsc}, "001", "002", 23, "    703'00"}}},
-        {"exactly 38: the total on row 24", Listed(38), {}, 1,
+        {"exactly 38: the total on row 24",
+         Listed(38),
+         {},
+         1,
          {{0, "PANTALLA    1", {kEsc}, "001", "002", 24, "    741'00"}}},
-        {"39: the last one alone on page 2", Listed(39), {{kPgDn}}, 2,
+        {"39: the last one alone on page 2",
+         Listed(39),
+         {{kPgDn}},
+         2,
          {{0, "PANTALLA    1", {kEsc, kPgDn}, "001", "002", 0, ""},
           {1, "PANTALLA    2", {kEsc, kPgUp}, "039", "TOT", 5, "    780'00"}}},
-        {"38 followed only by other states: no empty page", With(Listed(38), others), {}, 1,
+        {"38 followed only by other states: no empty page",
+         With(Listed(38), others),
+         {},
+         1,
          {{0, "PANTALLA    1", {kEsc}, "001", "002", 24, "    741'00"}}},
-        {"38 and other states, then one more listed", With(With(Listed(38), others),
-                                                          {{2, 60, "20240101", 0, 1, 'D'}}),
-         {{kPgDn}}, 2,
+        {"38 and other states, then one more listed",
+         With(With(Listed(38), others), {{2, 60, "20240101", 0, 1, 'D'}}),
+         {{kPgDn}},
+         2,
          {{0, "PANTALLA    1", {kEsc, kPgDn}, "001", "002", 0, ""},
           {1, "PANTALLA    2", {kEsc, kPgUp}, "060", "TOT", 5, "    741'01"}}},
         {"other states between listed ones leave no gap",
-         {{2, 1, "20240101", 0, 100, 'X'}, {2, 2, "20240101", 0, 100, 'P'},
-          {2, 3, "20240101", 0, 300, 'A'}, {2, 4, "20240101", 0, 400, 'D'},
-          {2, 5, "20240101", 0, 500, 'x'}, {2, 6, "20240101", 0, 500, 'd'},
-          {2, 7, "20240101", 0, 700, 'P'}, {2, 8, "20240101", 0, 800, 'Z'}},
-         {}, 1,
+         {{2, 1, "20240101", 0, 100, 'X'},
+          {2, 2, "20240101", 0, 100, 'P'},
+          {2, 3, "20240101", 0, 300, 'A'},
+          {2, 4, "20240101", 0, 400, 'D'},
+          {2, 5, "20240101", 0, 500, 'x'},
+          {2, 6, "20240101", 0, 500, 'd'},
+          {2, 7, "20240101", 0, 700, 'P'},
+          {2, 8, "20240101", 0, 800, 'Z'}},
+         {},
+         1,
          {{0, "PANTALLA    1", {kEsc}, "002", "004", 6, "     12'00"}}},
-        {"PgDn, PgUp, PgDn: each receipt counted once", Listed(40),
-         {{kPgDn}, {kPgUp}, {kPgDn}}, 4,
+        {"PgDn, PgUp, PgDn: each receipt counted once",
+         Listed(40),
+         {{kPgDn}, {kPgUp}, {kPgDn}},
+         4,
          {{1, "PANTALLA    2", {kEsc, kPgUp}, "039", "040", 6, "    820'00"},
           {2, "PANTALLA    1", {kEsc, kPgDn}, "001", "002", 0, ""},
           {3, "PANTALLA    2", {kEsc, kPgUp}, "039", "040", 6, "    820'00"}}},
-        {"back to page 1 and down again from there", Listed(80),
-         {{kPgDn}, {kPgUp}, {kPgDn}, {kPgDn}}, 5,
+        {"back to page 1 and down again from there",
+         Listed(80),
+         {{kPgDn}, {kPgUp}, {kPgDn}, {kPgDn}},
+         5,
          {{2, "PANTALLA    1", {kEsc, kPgDn}, "001", "002", 0, ""},
           {3, "PANTALLA    2", {kEsc, kPgUp, kPgDn}, "039", "040", 0, ""},
           {4, "PANTALLA    3", {kEsc, kPgUp}, "077", "078", 7, "  3.240'00"}}},
-        {"more than 22 pages: page 24 and back", Listed(900),
-         Repeat(kPgDn, 23, {{kPgUp}, {kPgUp}, {kPgDn}, {kPgDn}}), 28,
+        {"more than 22 pages: page 24 and back",
+         Listed(900),
+         Repeat(kPgDn, 23, {{kPgUp}, {kPgUp}, {kPgDn}, {kPgDn}}),
+         28,
          {{21, "PANTALLA   22", {kEsc, kPgUp, kPgDn}, "799", "800", 0, ""},
           {22, "PANTALLA   23", {kEsc, kPgUp, kPgDn}, "837", "838", 0, ""},
           {23, "PANTALLA   24", {kEsc, kPgUp}, "875", "876", 18, "405.450'00"},
@@ -252,8 +277,8 @@ TEST_F(ReceiptsTest, Amounts) {
     };
     const Case cases[] = {
         {"negative", "", -5000, -1, "    -50'00", "     -0'01", "    -50'01"},
-        {"a total larger than any receipt", "", 99999999, 99999999, "999.999'99",
-         "999.999'99", "1999999'98"},
+        {"a total larger than any receipt", "", 99999999, 99999999, "999.999'99", "999.999'99",
+         "1999999'98"},
         {"the largest amounts", "", 2147483647, -2147483647 - 1, "21474836'4", "-21474836'",
          "     -0'01"},
         {"in pesetas", "P", 123456, 100, "   205.414", "       166", "   205.580"},
