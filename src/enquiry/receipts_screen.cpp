@@ -132,15 +132,19 @@ void WriteReceipt() {
     if (PageNumber > pages_counted) ReceiptsTotal += amount;
 }
 
+void WritePageLabel() {
+    MoveCursor(1, 67);
+    SetColourScheme("n");
+    WriteText(FormatNumber(page_mask, PageNumber));
+    SetColourScheme("h");
+}
+
 // Lists from the current receipt to the foot of the page.
 void ListPage() {
     const bool first_showing = PageNumber > pages_counted;
     while (!ListEnded) {
         if (PageReceiptCount == 0) {
-            MoveCursor(1, 67);
-            SetColourScheme("n");
-            WriteText(FormatNumber(page_mask, PageNumber));
-            SetColourScheme("h");
+            WritePageLabel();
             if (PageNumber > 1) {
                 RecordPageStart(PageNumber, CurrentKeyImage(kReceiptsFile), same_key_run);
             }
@@ -220,6 +224,14 @@ void ShowEstateReceipts() {
     ReadByKey(kReceiptsFile, 0, estate_code, 1, status);
     last_key.clear();
     SettleOnListedReceipt(status);
+    // An empty list is page 1 too: the form leaves the label of an earlier
+    // enquiry on row 1, and it must not stand over this one. The cursor
+    // goes back after the underline, where the total follows.
+    if (ListEnded) {
+        const std::int16_t row = CursorRow(), column = CursorColumn();
+        WritePageLabel();
+        MoveCursor(row, column);
+    }
 
     for (;;) {
         ListPage();

@@ -56,4 +56,47 @@ TEST_F(ReceiptsTest, RoundFromTheFormAndBack) {
     EXPECT_EQ(PendingInputCount(), 0u);
 }
 
+// A second enquiry on an estate without listed receipts shows its own page
+// number, not the one the first enquiry left on row 1.
+TEST_F(ReceiptsTest, SecondRoundOnAnEmptyEstate) {
+    ASSERT_TRUE(LoadFormText(FormFile()));
+    MakeFiles(With(Listed(39), {{4, 1, "20240101", 0, 100, 'X'}}));
+    std::vector<std::string> estates;
+    for (int code : {2, 4}) {
+        std::string estate(layout::estate::kSize, ' ');
+        estate.replace(layout::estate::kCode, 2, Code4(code));
+        estates.push_back(estate);
+    }
+    MakeFile("FinquesV", data_test::MakeSpec(layout::estate::kSize, {{{0, 2, 0}}}), estates);
+    std::int16_t status = -1;
+    OpenDataFile(kEstatesFile, RootDir + "DADES\\FinquesV", EstateRecord, status);
+    ASSERT_EQ(status, 0);
+
+    SetReceiptsKeyWaitHook([] {
+        feet.push_back({});
+        for (std::int16_t row = 1; row <= 25; ++row) feet.back().rows.push_back(ScreenRowText(row));
+        switch (feet.size()) {
+            case 1:
+                QueueKeys({keys::kPgDn});
+                break;
+            case 2:
+                QueueKeys({keys::kEsc});
+                QueueText("4");
+                QueueKeys({keys::kEnter});
+                break;
+            default:
+                QueueKeys({keys::kEsc, keys::kEsc});
+                break;
+        }
+    });
+    QueueText("2");
+    QueueKeys({keys::kEnter});
+    RunMainLoop();
+
+    ASSERT_EQ(feet.size(), 3u);
+    EXPECT_EQ(feet[1].At(1, 67, 13), "PANTALLA    2");
+    EXPECT_EQ(feet[2].At(1, 67, 13), "PANTALLA    1");
+    EXPECT_EQ(feet[2].At(5, 1, 80), Padded(Text(40, ' ') + "TOTAL                 0'00"));
+}
+
 }  // namespace

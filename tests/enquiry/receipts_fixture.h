@@ -168,4 +168,14 @@ inline std::vector<Receipt> Listed(int count, std::int32_t amount_each = 100, ch
     return receipts;
 }
 
+inline Text Padded(Text text, std::size_t width = 80) {
+    text.resize(width, ' ');
+    return text;
+}
+
+inline std::vector<Receipt> With(std::vector<Receipt> receipts, const std::vector<Receipt>& more) {
+    receipts.insert(receipts.end(), more.begin(), more.end());
+    return receipts;
+}
+
 }  // namespace enquiry_test

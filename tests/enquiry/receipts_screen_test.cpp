@@ -23,11 +23,6 @@ Text Half(const Text& unit, const Text& date, const Text& amount, const Text& st
     return unit + "  " + date + " " + amount + "  " + state;
 }
 
-Text Padded(Text text, std::size_t width = 80) {
-    text.resize(width, ' ');
-    return text;
-}
-
 bool ShowsTotal(const Foot& foot) {
     for (const Text& row : foot.rows) {
         if (row.find("TOTAL") != Text::npos) return true;
@@ -95,11 +90,6 @@ struct Expect {
     const char* total;  // the amount after the total label
 };
 
-std::vector<Receipt> With(std::vector<Receipt> receipts, const std::vector<Receipt>& more) {
-    receipts.insert(receipts.end(), more.begin(), more.end());
-    return receipts;
-}
-
 std::vector<std::vector<KeyCode>> Repeat(KeyCode key, int times,
                                          std::vector<std::vector<KeyCode>> then) {
     std::vector<std::vector<KeyCode>> keys(static_cast<std::size_t>(times), {key});
@@ -123,7 +113,7 @@ TEST_F(ReceiptsTest, PagingAndTotal) {
          With(Listed(0), {{2, 4, "20240101", 0, 1000, 'X'}}),
          {},
          1,
-         {{0, "             ", {kEsc}, "   ", "TOT", 5, "      0'00"}}},
+         {{0, "PANTALLA    1", {kEsc}, "   ", "TOT", 5, "      0'00"}}},
         {"one", Listed(1), {}, 1, {{0, "PANTALLA    1", {kEsc}, "001", "TOT", 5, "      1'00"}}},
         {"37: the total beside the last",
          Listed(37),
