@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "console/console.h"
+#include "console/cp850.h"
 #include "data/data_files.h"
 
 void EndProgramWithMessage(const Text& message) {
@@ -11,6 +12,7 @@ void EndProgramWithMessage(const Text& message) {
     std::int16_t status = 0;
     CloseDataFiles(status);
     EndConsole();
-    std::fprintf(stderr, "ludraken: %s\n", message.c_str());
+    // The message is a program text (code page 850); the terminal speaks UTF-8.
+    std::fprintf(stderr, "ludraken: %s\n", Cp850ToUtf8(message).c_str());
     std::exit(1);
 }
