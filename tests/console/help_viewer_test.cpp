@@ -30,9 +30,7 @@ std::string Record(const std::string& text) {
 }
 
 std::string LineText(int n) {
-    char buffer[16];
-    std::snprintf(buffer, sizeof buffer, "Line %02d", n);
-    return buffer;
+    return (n < 10 ? "Line 0" : "Line ") + std::to_string(n);
 }
 
 class HelpFiles : public ::testing::Test {

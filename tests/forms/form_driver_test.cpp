@@ -1,8 +1,3 @@
-// RunForm reaches the look-up browse (F4), so these tests link only once the
-// browse is part of the library: until then they are compiled out. Define
-// LUDRAKEN_HAVE_BROWSE (or remove this guard) when it lands.
-#if defined(LUDRAKEN_HAVE_BROWSE)
-
 #include "forms/form_driver.h"
 
 #include <gtest/gtest.h>
@@ -288,4 +283,3 @@ TEST(TextStackTest, PopGivesBackWhatWasPushedLastFirst) {
 
 }  // namespace
 
-#endif  // LUDRAKEN_HAVE_BROWSE
