@@ -1,8 +1,18 @@
 // Entry point: takes no arguments and returns no exit code of its own.
+#include <unistd.h>
+
+#include <cstdio>
+
 #include "app/main_loop.h"
 #include "console/console.h"
 
 int main() {
+    // Without a terminal no key could ever arrive and the form would wait
+    // for ever; say so instead.
+    if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) {
+        std::fprintf(stderr, "ludraken: standard input and output must be a terminal\n");
+        return 1;
+    }
     StartConsole();
     StartUp();
     RunMainLoop();
