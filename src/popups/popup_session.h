@@ -14,7 +14,9 @@
 bool EnterPopup(const Text& letters, const Text& key_list);
 
 // Shows the cursor again if it was visible, pops the colour scheme and
-// restores the caller's exit-key set.
+// gives the caller's exit-key set back as it was at EnterPopup, also when
+// the caller (a field being edited) already held the one saved copy, which
+// then stays the caller's.
 void LeavePopup(bool cursor_was_visible);
 
 // Calls the hook (when set), then WaitKeyOrClick.

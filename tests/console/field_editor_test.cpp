@@ -486,10 +486,11 @@ TEST_F(FieldEditorTest, NestedPopUpRestoresTheSetFromBeforeTheField) {
     EXPECT_EQ(ExitKeysPressed, Text("\x1b\x00", 2));
 }
 
-// The same with a real pop-up: the calculator, opened with Alt+X in the
-// middle of the edit and cancelled with Esc, brings back the set from before
-// the field; Enter, the field's own key, no longer ends the edit.
-TEST_F(FieldEditorTest, CalculatorInsideAnEditRestoresTheSetFromBeforeTheField) {
+// A real pop-up does better than the bare "+" and "-": the calculator,
+// opened with Alt+X in the middle of the edit and cancelled with Esc, gives
+// the field its own set back (the hot key code it returns is then ignored),
+// so Enter, the field's own key, still ends the edit.
+TEST_F(FieldEditorTest, CalculatorInsideAnEditGivesTheFieldItsKeysBack) {
     namespace fs = std::filesystem;
     const fs::path dir =
         fs::temp_directory_path() / ("ludraken_editor_" + std::to_string(::getpid()));
@@ -500,9 +501,9 @@ TEST_F(FieldEditorTest, CalculatorInsideAnEditRestoresTheSetFromBeforeTheField) 
     SetExitKeys("ea", "1b");
     SetExitKeys("+ea", "d");
     const Outcome got =
-        Edit("abc", 1, {'x', keys::kAltX, keys::kEsc, keys::kEnter, 'y', keys::kEsc});
+        Edit("abc", 1, {'x', keys::kAltX, keys::kEsc, 'y', keys::kEnter});
     EXPECT_EQ(got.text, "xyc");
-    EXPECT_EQ(got.key, keys::kEsc);
+    EXPECT_EQ(got.key, keys::kEnter);
     EXPECT_EQ(Cells(kRow, kColumn, 3), "xyc");  // drawn again over the closed pop-up
 
     TempDir = saved_temp;
