@@ -217,6 +217,9 @@ void BrowseLookup(std::int16_t browse_number, std::int16_t& result) {
     OpenWindow(top, left, bottom, right);
     DrawWindowFrame(2);
     SetColourScheme("h");
+    // The highlight shows the place; a cursor after it would only distract.
+    const bool cursor_was_visible = CursorVisible();
+    SetCursor(0);
     SetExitKeys("+ea", "d,1b,4800,5000,4900,5100,4b00,4d00");
     if (nested != 0) SetExitKeys("a", "3e00");
 
@@ -242,6 +245,7 @@ void BrowseLookup(std::int16_t browse_number, std::int16_t& result) {
     }
 
     SetExitKeys("-", "");
+    if (cursor_was_visible) SetCursor(-1);
     CloseWindow();
     SetColourScheme("-");
     if (file_id > 0) SetLockMode(file_id, "-", status);

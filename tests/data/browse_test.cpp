@@ -73,6 +73,7 @@ struct Seen {
     Text file;               // Browse.tmp
     Text record;             // EstateRecord
     std::int16_t lock_mode = 0;
+    bool cursor = false;
 };
 
 // The keys to give, one at each wait, and what each wait saw.
@@ -100,6 +101,7 @@ void WatchWait() {
     s.file.assign(std::istreambuf_iterator<char>(in), {});
     s.record.assign(EstateRecord, sizeof EstateRecord);
     if (lock_mode_of) s.lock_mode = lock_mode_of(kEstatesFile);
+    s.cursor = CursorVisible();
     waits.push_back(s);
     if (script.empty()) {
         ran_out = true;
@@ -242,9 +244,15 @@ TEST_F(Browse, KeysMoveTheHighlightAndThePage) {
 
 TEST_F(Browse, LinesShowCodeAndNameAndTheRestOfTheWindowIsRestored) {
     MakeEstates({{7, "CAL PEP"}, {42, "LES MORERES"}});
+    MoveCursor(2, 17);
+    SetCursor(50);
     const Text before = ScreenText();
     EXPECT_EQ(Run(1, {kEsc}), -1);
     ASSERT_EQ(waits.size(), 1u);
+    EXPECT_FALSE(waits[0].cursor);
+    EXPECT_TRUE(CursorVisible());
+    EXPECT_EQ(CursorRow(), 2);
+    EXPECT_EQ(CursorColumn(), 17);
     EXPECT_EQ(waits[0].rows[0], "007  CAL PEP       ");
     EXPECT_EQ(waits[0].rows[1], "042  LES MORERES   ");
     EXPECT_EQ(ScreenText(), before);
