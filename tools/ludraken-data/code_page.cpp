@@ -56,6 +56,9 @@ bool Utf8ToCp850(const std::string& utf8, std::string& cp850, std::size_t& bad_o
       ok = (c & 0xC0) == 0x80;
       cp = (cp << 6) | (c & 0x3F);
     }
+    // An overlong form (C0 AF for "/") is not UTF-8, whatever it decodes to.
+    static const std::uint32_t kLeast[] = {0, 0x80, 0x800, 0x10000};
+    if (ok && cp < kLeast[extra]) ok = false;
     const int code = ok ? Cp850Of(cp) : -1;
     if (code < 0) {
       bad_offset = i;

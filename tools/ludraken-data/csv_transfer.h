@@ -20,8 +20,12 @@ std::vector<std::string> RecordToRow(const TableDef& table, const std::string& r
 bool ParseCsv(const TableDef& table, const std::string& csv, std::vector<std::string>& records,
               std::string& error);
 
-// Replaces the table's records by those of the CSV file, all or nothing:
-// a bad row or a failing write leaves the data file as it was.
+// Replaces the table's records by those of the CSV file, all or nothing: a
+// bad row, a file without records or a failing write leaves the data file as
+// it was. The file is read twice, first to check every row, then to write
+// them, so its size does not matter; rows out of key order are sorted in
+// memory before they are written. Progress on standard error when it is a
+// terminal.
 bool ImportTable(const std::string& root, const TableDef& table, const std::string& csv_path,
                  std::string& error);
 
@@ -30,7 +34,6 @@ bool ExportTable(const std::string& root, const TableDef& table, std::ostream& o
                  std::string& error);
 
 // Replaces the table's records by records, in one transaction; progress on
-// standard error when it is a terminal. first_line: the line of records[0].
+// standard error when it is a terminal.
 bool ReplaceRecords(const std::string& root, const TableDef& table,
-                    const std::vector<std::string>& records, const std::vector<std::size_t>& lines,
-                    std::string& error);
+                    const std::vector<std::string>& records, std::string& error);

@@ -140,7 +140,7 @@ bool WriteDemo(const std::string& root, std::uint32_t seed, std::string& error) 
     }
   }
   for (Builder* b : {&owners, &estates, &units, &receipts}) {
-    if (!ReplaceRecords(root, *b->table, b->records, {}, error)) return false;
+    if (!ReplaceRecords(root, *b->table, b->records, error)) return false;
   }
   return true;
 }
