@@ -468,17 +468,22 @@ TEST_F(Browse, LockModeIsPushedAndPoppedAroundTheBrowse) {
     EXPECT_EQ(CodeOfRecord(), "001");
 }
 
-// The whole road: F4 in the form's field, a pick, the code in the field and
-// the form ended by the pick on its last field.
+// The whole road: F4 in the form's field, F4 again for the names, a pick,
+// the code in the field and the form ended by the pick on its last field.
 TEST_F(Browse, FormFieldGetsThePickOfItsBrowse) {
     MakeNumberedEstates(8);
+    SetExitKeys("ea", "1b");
+    const Text caller_keys = ExitKeysPressed;
     QueueKeys({kF4});
-    script = {kPgDn, kUp, kEnter};
+    script = {kPgDn, kUp, kF4, kDown, kEnter};
     std::int16_t form = 1, last_key = 0;
     RunForm(form, last_key);
-    EXPECT_EQ(waits.size(), 3u);
-    EXPECT_EQ(FieldValue(1, 1), "005");
+    EXPECT_EQ(waits.size(), 5u);
+    EXPECT_EQ(FieldValue(1, 1), "002");
     EXPECT_EQ(last_key, kEnter);
+    // The exit keys of the form's caller are in force again.
+    EXPECT_EQ(ExitKeysPressed, caller_keys);
+    EXPECT_EQ(ExitKeysSaved, 0);
 }
 
 // Without a data file nothing is read: the entries the line file already
@@ -506,7 +511,8 @@ TEST_F(Browse, BrowseWithoutDataFileListsTheLineFileAndEnterPicks) {
 }
 
 // A browse of a file that is not open shows an empty list; a criteria form
-// left with Esc ends the browse before it opens.
+// left with Esc ends the browse before it opens, and so does a window too
+// small for a line.
 TEST_F(Browse, UnopenedFileAndCriteriaFormLeftWithEsc) {
     EXPECT_EQ(Run(1, {kDown, kEnter}), -1);
     EXPECT_EQ(waits.back().rows[0], Text(kWidth, ' '));
@@ -516,6 +522,16 @@ TEST_F(Browse, UnopenedFileAndCriteriaFormLeftWithEsc) {
     QueueKeys({kEsc});
     EXPECT_EQ(Run(5, {}), -1);
     EXPECT_TRUE(waits.empty());
+
+    // A window with no room for a line is not opened at all.
+    Text form = kFormText;
+    form.replace(form.find("506,0,4,10,10,30"), 16, "506,0,4,10,5,30");
+    ASSERT_TRUE(LoadFormText(form));
+    const Text before = ScreenText();
+    EXPECT_EQ(Run(1, {}), -1);
+    EXPECT_TRUE(waits.empty());
+    EXPECT_EQ(ScreenText(), before);
+    EXPECT_EQ(LockModeOf(kEstatesFile), 0);
 }
 
 }  // namespace
