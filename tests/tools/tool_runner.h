@@ -1,0 +1,47 @@
+// Runs the ludraken-data program for the tests: its path, a run with its
+// output and exit code, a run left going (to be killed), and a scratch
+// installation root that is removed afterwards.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace tool_test {
+
+struct RunResult {
+    int exit_code = -1;  // -1: did not start or did not exit normally
+    std::string out;     // standard output
+    std::string err;     // standard error
+};
+
+// The program's path: $LUDRAKEN_BINARY_DIR (else the build's binary
+// directory) + "/ludraken-data".
+std::string ToolPath();
+
+// Runs the program with arguments and waits for it.
+RunResult RunTool(const std::vector<std::string>& arguments);
+
+// Starts the program with arguments, its output thrown away; -1 on failure.
+pid_t StartTool(const std::vector<std::string>& arguments);
+
+std::string ReadFile(const std::string& path);
+void WriteFile(const std::string& path, const std::string& bytes);
+
+// A fresh directory under the system's temporary directory, removed with
+// everything in it at the end of the test.
+class ScratchDir {
+public:
+    ScratchDir();
+    ~ScratchDir();
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+    const std::string& path() const { return path_; }
+    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+}  // namespace tool_test
