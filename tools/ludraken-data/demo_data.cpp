@@ -41,6 +41,16 @@ const char* Pick(Random& rng, const char* const (&list)[N]) {
   return list[rng.Below(static_cast<int>(N))];
 }
 
+// The first count characters of UTF-8 text, never half of one.
+std::string FirstCharacters(const std::string& utf8, std::size_t count) {
+  std::size_t end = 0;
+  for (std::size_t n = 0; end < utf8.size() && n < count; ++n) {
+    ++end;
+    while (end < utf8.size() && (static_cast<unsigned char>(utf8[end]) & 0xC0) == 0x80) ++end;
+  }
+  return utf8.substr(0, end);
+}
+
 std::string Date(int year, int month, int day) {
   char text[16];
   std::snprintf(text, sizeof text, "%04d-%02d-%02d", year, month, day);
@@ -102,7 +112,7 @@ bool WriteDemo(const std::string& root, std::uint32_t seed, std::string& error) 
   for (int o = 1; o <= owner_count; ++o) {
     const std::string name = std::string(Pick(rng, kSurnames)) + " " + Pick(rng, kSurnames) +
                              ", " + Pick(rng, kFirstNames);
-    if (!owners.Add({std::to_string(o), name.substr(0, 30)}, error)) return false;
+    if (!owners.Add({std::to_string(o), FirstCharacters(name, 30)}, error)) return false;
   }
   for (int e = 1; e <= estate_count; ++e) {
     const std::string name =
