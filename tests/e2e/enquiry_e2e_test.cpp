@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <thread>
@@ -28,20 +29,8 @@ class EnquiryEndToEnd : public ::testing::Test {
         ASSERT_FALSE(WaitForScreen(tmux_, "Codi de finca:").empty()) << tmux_.Capture();
     }
 
-    // Polls until the screen satisfies the condition, then lets it settle;
-    // "" when it never does.
-    std::string WaitUntil(const std::function<bool(const std::string&)>& condition,
-                          int timeout_ms = 5000) {
-        const auto deadline =
-            std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-        do {
-            if (condition(tmux_.Capture())) {
-                const std::string settled = SettledCapture(tmux_);
-                if (condition(settled)) return settled;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        } while (std::chrono::steady_clock::now() < deadline);
-        return "";
+    std::string WaitUntil(const std::function<bool(const std::string&)>& condition) {
+        return WaitUntilScreen(tmux_, condition);
     }
 
     // Types the code over the field and confirms it; the receipts screen once

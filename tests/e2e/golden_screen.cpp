@@ -126,6 +126,20 @@ std::string WaitForScreen(TmuxSession& tmux, const std::string& text, int timeou
     return SettledCapture(tmux);
 }
 
+std::string WaitUntilScreen(TmuxSession& tmux,
+                            const std::function<bool(const std::string&)>& condition,
+                            int timeout_ms) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    do {
+        if (condition(tmux.Capture())) {
+            std::string settled = SettledCapture(tmux);
+            if (condition(settled)) return settled;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    } while (std::chrono::steady_clock::now() < deadline);
+    return "";
+}
+
 std::string NormalisedScreen(const std::string& captured) {
     std::vector<std::string> rows = SplitRows(captured);
     rows.resize(kRows);

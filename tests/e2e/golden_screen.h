@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "e2e/tmux_driver.h"
@@ -33,6 +34,13 @@ std::string SettledCapture(TmuxSession& tmux, bool with_attributes = false,
 // Waits for text to appear, then for the screen to settle; the settled screen
 // (empty when the text never came).
 std::string WaitForScreen(TmuxSession& tmux, const std::string& text, int timeout_ms = 5000);
+
+// Polls until the screen satisfies the condition, then lets it settle; the
+// settled screen, or "" when the condition never held (or no longer held
+// once the screen settled) by the deadline.
+std::string WaitUntilScreen(TmuxSession& tmux,
+                            const std::function<bool(const std::string&)>& condition,
+                            int timeout_ms = 5000);
 
 // The screen as 25 rows, each ending in "\n", trailing blanks cut: the form
 // of a golden file.
