@@ -3,67 +3,20 @@
 // random delay and message. The other process is the record engine's lock
 // holder program; the waits run on the virtual clock.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
-#include <cstdio>
 #include <cstring>
 
 #include "data/record_ops.h"
 #include "data_fixture.h"
-
-extern char** environ;
+#include "recman/lock_holder_process.h"
 
 using namespace data_test;
+using recman_test::Finish;
+using recman_test::Holder;
+using recman_test::Kill;
+using recman_test::Spawn;
 
 namespace {
-
-// A running lock holder: closing its standard input ends what it holds.
-struct Holder {
-    pid_t pid = -1;
-    int input = -1;
-    int status = -1;  // what it reported with "ready"
-};
-
-Holder Spawn(const std::string& path, const std::string& action, std::uint32_t n = 0) {
-    Holder h;
-    int to_child[2], from_child[2];
-    if (::pipe(to_child) != 0) return h;
-    if (::pipe(from_child) != 0) {
-        ::close(to_child[0]);
-        ::close(to_child[1]);
-        return h;
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, to_child[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, from_child[1], 1);
-    posix_spawn_file_actions_addclose(&actions, to_child[1]);
-    posix_spawn_file_actions_addclose(&actions, from_child[0]);
-    const std::string number = std::to_string(n);
-    const char* argv[] = {RECMAN_LOCK_HOLDER, path.c_str(), action.c_str(), number.c_str(), nullptr};
-    if (posix_spawn(&h.pid, RECMAN_LOCK_HOLDER, &actions, nullptr, const_cast<char**>(argv),
-                    environ) != 0) {
-        h.pid = -1;
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(to_child[0]);
-    ::close(from_child[1]);
-    h.input = to_child[1];
-    FILE* out = ::fdopen(from_child[0], "r");
-    if (out == nullptr || std::fscanf(out, "ready %d", &h.status) != 1) h.status = -1;
-    if (out) std::fclose(out);
-    return h;
-}
-
-void Finish(Holder& h) {
-    if (h.input >= 0) ::close(h.input);
-    h.input = -1;
-    int wstatus = 0;
-    if (h.pid > 0) ::waitpid(h.pid, &wstatus, 0);
-    h.pid = -1;
-}
 
 // The holder of the running test, let go after a number of waits.
 Holder holder;
@@ -92,8 +45,7 @@ class Locks : public DataTest {
         seen.on_wait = ReleaseAfter;
     }
     void TearDown() override {
-        if (holder.pid > 0) ::kill(holder.pid, SIGKILL);
-        Finish(holder);
+        Kill(holder);
         DataTest::TearDown();
     }
     void OpenProves() {

@@ -5,63 +5,14 @@
 #include <sys/wait.h>
 #include <fcntl.h>
 
-#include <cstdio>
+#include <cstring>
 
+#include "lock_holder_process.h"
 #include "recman_fixture.h"
-
-extern char** environ;
 
 using namespace recman_test;
 
 namespace {
-
-// A running lock holder: its pid, its standard input (closing it ends a
-// holding action) and the status it reported with "ready".
-struct Holder {
-  pid_t pid = -1;
-  int input = -1;
-  int status = -1;
-};
-
-Holder Spawn(const std::string& path, const std::string& action, std::uint32_t n = 0) {
-  int to_child[2], from_child[2];
-  Holder h;
-  if (::pipe(to_child) != 0 || ::pipe(from_child) != 0) return h;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, to_child[0], 0);
-  posix_spawn_file_actions_adddup2(&actions, from_child[1], 1);
-  posix_spawn_file_actions_addclose(&actions, to_child[1]);
-  posix_spawn_file_actions_addclose(&actions, from_child[0]);
-  const std::string number = std::to_string(n);
-  const char* argv[] = {RECMAN_LOCK_HOLDER, path.c_str(), action.c_str(), number.c_str(), nullptr};
-  if (posix_spawn(&h.pid, RECMAN_LOCK_HOLDER, &actions, nullptr, const_cast<char**>(argv),
-                  environ) != 0) {
-    h.pid = -1;
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(to_child[0]);
-  ::close(from_child[1]);
-  h.input = to_child[1];
-  FILE* out = ::fdopen(from_child[0], "r");
-  if (out == nullptr || std::fscanf(out, "ready %d", &h.status) != 1) h.status = -1;
-  if (out) std::fclose(out);
-  return h;
-}
-
-int Finish(Holder& h) {
-  if (h.input >= 0) ::close(h.input);
-  h.input = -1;
-  int wstatus = 0;
-  if (h.pid > 0) ::waitpid(h.pid, &wstatus, 0);
-  h.pid = -1;
-  return wstatus;
-}
-
-void Kill(Holder& h) {
-  if (h.pid > 0) ::kill(h.pid, SIGKILL);
-  Finish(h);
-}
 
 std::string Rec(std::uint32_t n) {
   std::string r(16, 'r');
