@@ -17,6 +17,7 @@
 #include "app/program.h"
 #include "app/session_config.h"
 #include "forms/form_tables.h"
+#include "language_session_fixture.h"
 
 namespace fs = std::filesystem;
 
@@ -101,21 +102,12 @@ TranslatedInSource ScanSources() {
     return found;
 }
 
-class LanguageFileTest : public ::testing::Test {
+class LanguageFileTest : public LanguageSessionTest {
   protected:
     void SetUp() override {
-        saved_root_ = RootDir;
-        saved_language_ = LanguageCode;
-        saved_program_ = ProgramName;
+        LanguageSessionTest::SetUp();
         RootDir = kDataDir;
-        ProgramName = "LUDRAKEN";
         LanguageFileName = "LUDRAKEN";
-    }
-    void TearDown() override {
-        RootDir = saved_root_;
-        LanguageCode = saved_language_;
-        ProgramName = saved_program_;
-        LanguageFileName.clear();
     }
 
     // Loads the installation's form file with the texts in the language.
@@ -136,8 +128,6 @@ class LanguageFileTest : public ::testing::Test {
         for (int browse = 1; browse <= BrowseCount; ++browse) texts.push_back(BrowseTitle(browse));
         return texts;
     }
-
-    Text saved_root_, saved_language_, saved_program_;
 };
 
 // Where the words of each half of the column heading may stand: over the

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/program.h"
 #include "app/session_config.h"
+#include "language_session_fixture.h"
 #include "scratch_dir.h"
 
 namespace {
@@ -18,26 +18,15 @@ const char kLanguageFile[] =
     "CURT,nom\x82s\r\n"
     "SEGUENT,g,o,s\r\n";
 
-class LanguageTest : public ::testing::Test {
+class LanguageTest : public LanguageSessionTest {
 protected:
     void SetUp() override {
-        saved_root_ = RootDir;
-        saved_language_ = LanguageCode;
-        saved_program_ = ProgramName;
+        LanguageSessionTest::SetUp();
         RootDir = dir_.Path();
-        ProgramName = "LUDRAKEN";
-        LanguageFileName.clear();
         dir_.MakeDir("locale");
-    }
-    void TearDown() override {
-        RootDir = saved_root_;
-        LanguageCode = saved_language_;
-        ProgramName = saved_program_;
-        LanguageFileName.clear();
     }
 
     ScratchDir dir_;
-    Text saved_root_, saved_language_, saved_program_;
 };
 
 }  // namespace

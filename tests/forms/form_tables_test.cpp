@@ -7,6 +7,7 @@
 #include "app/host_files.h"
 #include "app/language.h"
 #include "app/program.h"
+#include "app/language_session_fixture.h"
 #include "app/scratch_dir.h"
 #include "app/session_config.h"
 
@@ -74,27 +75,19 @@ const char kCommentedFile[] =
     "' anything after the last record is not read\r\n"
     "9,9,9\r\n";
 
-class FormTablesTest : public ::testing::Test {
+class FormTablesTest : public LanguageSessionTest {
 protected:
     void SetUp() override {
-        saved_root_ = RootDir;
-        saved_language_ = LanguageCode;
-        saved_program_ = ProgramName;
+        LanguageSessionTest::SetUp();
         RootDir = dir_.Path();
-        ProgramName = "LUDRAKEN";
         LanguageCode = "CAT";
-        LanguageFileName.clear();
     }
     void TearDown() override {
-        RootDir = saved_root_;
-        LanguageCode = saved_language_;
-        ProgramName = saved_program_;
-        LanguageFileName.clear();
+        LanguageSessionTest::TearDown();
         LoadFormText("");
     }
 
     ScratchDir dir_;
-    Text saved_root_, saved_language_, saved_program_;
 };
 
 TEST_F(FormTablesTest, ReadsEveryRecordIntoItsTable) {
