@@ -55,18 +55,6 @@ bool Before(const CivilDate& a, const CivilDate& b) {
     return a.day < b.day;
 }
 
-int Leap(int year) {
-    if (year < 1582) return year % 4 == 0 ? 1 : 0;
-    return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0) ? 1 : 0;
-}
-
-// 31, 28/29, 31, 30, ... for 1..12; any other month number gives 30 or 31.
-int MonthLength(int month, int year) {
-    int days = 30 + ((1 + ((month + 1) % 9)) % 2);
-    if (month == 2) days -= 2 - Leap(year);
-    return days;
-}
-
 Text WithoutLeadingZeros(int n) { return std::to_string(n); }
 
 Text TwoDigitText(int n) {
@@ -75,6 +63,17 @@ Text TwoDigitText(int n) {
 }
 
 }  // namespace
+
+bool IsLeapYear(int year) {
+    if (year < 1582) return year % 4 == 0;
+    return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+}
+
+int MonthLength(int month, int year) {
+    int days = 30 + ((1 + ((month + 1) % 9)) % 2);
+    if (month == 2) days -= IsLeapYear(year) ? 1 : 2;
+    return days;
+}
 
 void ResetDateSettings() {
     DatCaracter[0] = 0;
@@ -90,7 +89,7 @@ std::int32_t DateDifference(const Text& first, const Text& second, const Text& u
         case 'D':
         case 'd': {
             std::int32_t days = 0;
-            for (int y = early.year + 1; y < late.year; ++y) days += 365 + Leap(y);
+            for (int y = early.year + 1; y < late.year; ++y) days += IsLeapYear(y) ? 366 : 365;
             const int end_month = early.year < late.year ? 12 : late.month - 1;
             for (int m = early.month; m <= end_month; ++m) days += MonthLength(m, early.year);
             if (early.year < late.year)

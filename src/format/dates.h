@@ -24,6 +24,14 @@
 // padded with zero digits on the right.
 std::int32_t DateDifference(const Text& first, const Text& second, const Text& unit);
 
+// True for a leap year: every fourth year before 1582 (the Julian rule),
+// from 1582 on the Gregorian rule.
+bool IsLeapYear(int year);
+
+// The days of month 1..12 of the year: 31, 28 or 29, 31, 30, ...; any other
+// month number gives 30 or 31.
+int MonthLength(int month, int year);
+
 // Weekday of the date, 1 = Monday .. 7 = Sunday: the Julian calendar before
 // 15 October 1582, the Gregorian one from then on.
 std::int16_t DayOfWeek(const Text& date);

@@ -39,17 +39,6 @@ struct Day {
     int day = 0;
 };
 
-bool IsLeapYear(int year) {
-    if (year < 1582) return year % 4 == 0;
-    return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
-}
-
-int MonthLength(int year, int month) {
-    int length = 30 + (1 + (month + 1) % 9) % 2;
-    if (month == 2) length -= 2 - (IsLeapYear(year) ? 1 : 0);
-    return length;
-}
-
 Text PackedDate(int year, int month, int day) {
     return PackDigits(ZeroPadNumber(year * 10000.0 + month * 100.0 + day, 8));
 }
@@ -62,7 +51,7 @@ Day StartingDay() {
         const int number = std::stoi(digits);
         const Day work{number / 10000, number / 100 % 100, number % 100};
         if (work.year >= kFirstYear && work.month >= 1 && work.month <= 12 && work.day >= 1 &&
-            work.day <= MonthLength(work.year, work.month))
+            work.day <= MonthLength(work.month, work.year))
             return work;
     }
     const int number = std::stoi(UnpackDigits(TodayPackedDate()));
@@ -114,7 +103,7 @@ void DrawMonth(const YearTables& tables, int month, int block) {
 
     SetColourScheme("h");
     const int first = tables.weekday[month - 1][0];
-    const int length = MonthLength(tables.year, month);
+    const int length = MonthLength(month, tables.year);
     auto row_of = [&](int d) { return static_cast<std::int16_t>(title_row + 1 + (first + d - 2) / 7); };
     for (int d = 2 - first; d <= 0; ++d) PrintAt(row_of(d), (first + d - 1) * 3 - 2, "  ");
     for (int d = 1; d <= length; ++d)
@@ -147,10 +136,10 @@ void MoveByDays(Day& date, int days) {
             date.month += 12;
             --date.year;
         }
-        date.day += MonthLength(date.year, date.month);
+        date.day += MonthLength(date.month, date.year);
     }
-    if (date.day > MonthLength(date.year, date.month)) {
-        date.day -= MonthLength(date.year, date.month);
+    if (date.day > MonthLength(date.month, date.year)) {
+        date.day -= MonthLength(date.month, date.year);
         if (++date.month > 12) {
             date.month -= 12;
             ++date.year;
@@ -169,7 +158,7 @@ void MoveByMonths(Day& date, int months) {
         date.month -= 12;
         ++date.year;
     }
-    const int length = MonthLength(date.year, date.month);
+    const int length = MonthLength(date.month, date.year);
     if (date.day > length) date.day = length;
 }
 
