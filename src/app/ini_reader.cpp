@@ -2,15 +2,10 @@
 
 #include <cstdio>
 
+#include "app/ascii_case.h"
 #include "app/host_files.h"
 
 namespace {
-
-Text UpperAscii(Text text) {
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return text;
-}
 
 // Blanks are space characters only: tabs and other bytes are content.
 Text TrimBlanks(const Text& text) {

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "app/ascii_case.h"
 #include "app/host_files.h"
 #include "app/ini_reader.h"
 #include "app/item_reader.h"
@@ -57,12 +58,6 @@ Text LanguageText(const Text& value) {
 }
 
 bool IsBlankText(const Text& text) { return text.find_first_not_of(' ') == Text::npos; }
-
-Text UpperAscii(Text text) {
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return text;
-}
 
 void LoadColours(const Text& terminal_file) {
     std::int16_t selection = RoundToInt16(LeadingNumber(ReadIniValue(terminal_file, "Pantalla", "Seleccio")));
