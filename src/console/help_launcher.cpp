@@ -32,7 +32,11 @@ bool RunHelpLauncher(const Text& topic) {
     const bool have_comspec = comspec != nullptr && comspec[0] != '\0';
     std::string interpreter = have_comspec ? comspec : "/bin/sh";
     std::string option = have_comspec ? "/C" : "-c";
-    std::string command = HelpLauncherCommand(topic);
+    // The POSIX shell reads a backslash as an escape ("AJUDA\X" would reach
+    // the launcher as "AJUDAX"), so there the document is quoted; the topic
+    // holds no quote (checked above).
+    std::string command = have_comspec ? HelpLauncherCommand(topic)
+                                       : "KIVORA 'AJUDA\\" + topic + ".HTM'";
     char* argv[] = {interpreter.data(), option.data(), command.data(), nullptr};
 
     SuspendConsole();

@@ -9,7 +9,8 @@
 Text HelpLauncherCommand(const Text& topic);
 
 // Runs the command through COMSPEC ("/C") or, where COMSPEC is unset,
-// /bin/sh ("-c"), with the terminal handed to it, and waits for it to end.
+// /bin/sh ("-c", the document quoted so that its backslash reaches the
+// launcher), with the terminal handed to it, and waits for it to end.
 // Its outcome is not checked. A topic holding anything but letters, digits,
 // "_", "-" and "." runs nothing, since the interpreter would read it as
 // commands of its own. False when nothing was run.

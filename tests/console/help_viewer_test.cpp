@@ -256,14 +256,16 @@ TEST_F(HelpFiles, WithoutComspecTheShellRunsTheLauncher) {
     const fs::path bin = dir_ / "bin";
     fs::create_directories(bin);
     const fs::path record = dir_ / "ran.txt";
-    std::ofstream(bin / "KIVORA") << "#!/bin/sh\nsleep 0.2\necho ran > '" << record.string() << "'\n";
+    // The launcher records the document it was given: the shell must hand
+    // it over with its backslash.
+    std::ofstream(bin / "KIVORA") << "#!/bin/sh\nsleep 0.2\nprintf '%s|' \"$@\" > '" << record.string() << "'\n";
     fs::permissions(bin / "KIVORA", fs::perms::owner_all);
     const std::string old_path = std::getenv("PATH") ? std::getenv("PATH") : "";
     ::setenv("PATH", (bin.string() + ":" + old_path).c_str(), 1);
     ::unsetenv("COMSPEC");
     EXPECT_EQ(HelpLauncherCommand("COBRAM"), "KIVORA AJUDA\\COBRAM.HTM");
     EXPECT_TRUE(RunHelpLauncher("COBRAM"));
-    EXPECT_EQ(ReadFile(record), "ran\n");
+    EXPECT_EQ(ReadFile(record), "AJUDA\\COBRAM.HTM|");
     ::setenv("PATH", old_path.c_str(), 1);
 }
 
