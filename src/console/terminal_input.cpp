@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "console/cp850.h"
+#include "console/screen_grid.h"
 
 namespace {
 
@@ -109,12 +110,22 @@ Parameters ParseParameters(const unsigned char* from, const unsigned char* to) {
     return parameters;
 }
 
+// A mouse report for a cell outside the program's screen (a terminal larger
+// than 80 x 25, or a damaged report) touches nothing the program shows: no
+// event. This also keeps the cell within the 16-bit range of a click code.
+bool InsideScreen(int row, int column) {
+    return row >= 1 && row <= kScreenRows && column >= 1 && column <= kScreenColumns;
+}
+
 InputEvent DecodeMouse(const Parameters& parameters, unsigned char final_byte) {
     InputEvent event;
     const int code = parameters.Get(0, 0);
+    const int column = parameters.Get(1, 1);
+    const int row = parameters.Get(2, 1);
+    if (!InsideScreen(row, column)) return event;
     event.kind = InputEvent::kMouseMove;
-    event.column = static_cast<std::int16_t>(parameters.Get(1, 1));
-    event.row = static_cast<std::int16_t>(parameters.Get(2, 1));
+    event.column = static_cast<std::int16_t>(column);
+    event.row = static_cast<std::int16_t>(row);
     event.shift = (code & 4) != 0;
     event.left_alt = (code & 8) != 0;
     event.left_ctrl = (code & 16) != 0;
@@ -137,13 +148,17 @@ std::size_t DecodeCsi(const unsigned char* bytes, std::size_t size, InputEvent& 
         return 4;
     }
     const std::size_t parameters_start = at;
-    while (at < size && bytes[at] >= 0x20 && bytes[at] <= 0x3F) ++at;
+    const bool private_marker =
+        size > at && (bytes[at] == '<' || bytes[at] == '?' || bytes[at] == '>' || bytes[at] == '=');
+    // Parameter and intermediate bytes up to the final byte; rxvt's "$" (a
+    // key with Shift) ends a key sequence although it is an intermediate.
+    while (at < size && bytes[at] >= 0x20 && bytes[at] <= 0x3F &&
+           !(bytes[at] == '$' && !private_marker))
+        ++at;
     if (at >= size) return 0;
     const unsigned char final_byte = bytes[at];
     const std::size_t length = at + 1;
-    if (final_byte < 0x40 || final_byte > 0x7E) return 2;  // malformed: drop ESC [
-    const bool private_marker = bytes[parameters_start] == '<' || bytes[parameters_start] == '?' ||
-                                bytes[parameters_start] == '>' || bytes[parameters_start] == '=';
+    if ((final_byte < 0x40 && final_byte != '$') || final_byte > 0x7E) return 2;  // malformed: drop ESC [
     const Parameters parameters = ParseParameters(bytes + parameters_start, bytes + at);
 
     if (private_marker) {
@@ -155,9 +170,13 @@ std::size_t DecodeCsi(const unsigned char* bytes, std::size_t size, InputEvent& 
         // An X10 mouse report (terminal without SGR reports): three raw
         // bytes follow; only the cell is of use.
         if (size < length + 3) return 0;
-        event.kind = InputEvent::kMouseMove;
-        event.column = static_cast<std::int16_t>(bytes[length + 1] - 32);
-        event.row = static_cast<std::int16_t>(bytes[length + 2] - 32);
+        const int column = bytes[length + 1] - 32;
+        const int row = bytes[length + 2] - 32;
+        if (InsideScreen(row, column)) {
+            event.kind = InputEvent::kMouseMove;
+            event.column = static_cast<std::int16_t>(column);
+            event.row = static_cast<std::int16_t>(row);
+        }
         return length + 3;
     }
     if (final_byte == 'Z') {
@@ -165,12 +184,24 @@ std::size_t DecodeCsi(const unsigned char* bytes, std::size_t size, InputEvent& 
         event.shift = true;
         return length;
     }
-    if (final_byte == '~') {
+    // rxvt ends the editing and function keys with "^" for Ctrl, "$" for
+    // Shift and "@" for both, where xterm uses "~" and a modifier parameter.
+    if (final_byte == '~' || final_byte == '^' || final_byte == '$' || final_byte == '@') {
         const std::uint8_t scan = ScanForTilde(parameters.Get(0, 0));
         if (scan != 0) {
             event = Key(0, scan);
             ApplyModifiers(event, parameters.Get(1, 1));
+            if (final_byte != '~') {
+                event.shift = final_byte != '^';
+                event.left_ctrl = final_byte != '$';
+            }
         }
+        return length;
+    }
+    // rxvt Shift+arrows: CSI a..d.
+    if (final_byte >= 'a' && final_byte <= 'd') {
+        event = Key(0, ScanForFinal(static_cast<unsigned char>(final_byte - 'a' + 'A')));
+        event.shift = true;
         return length;
     }
     const std::uint8_t scan = ScanForFinal(final_byte);
@@ -187,12 +218,24 @@ std::size_t DecodeSs3(const unsigned char* bytes, std::size_t size, InputEvent& 
     while (at < size && ((bytes[at] >= '0' && bytes[at] <= '9') || bytes[at] == ';')) ++at;
     if (at >= size) return 0;
     const unsigned char final_byte = bytes[at];
+    if (final_byte < 0x40 || final_byte > 0x7E) {
+        // Not a sequence (Alt+Shift+O, then something else): the next byte
+        // is a key of its own.
+        event = Key(0, kLetterScan['O' - 'A']);
+        event.shift = true;
+        event.left_alt = true;
+        return 2;
+    }
     const Parameters parameters = ParseParameters(bytes + 2, bytes + at);
     // "ESC O 5 P" puts the modifier first, "ESC O 1;5P" second.
     const int modifier = parameters.count >= 2 ? parameters.Get(1, 1) : parameters.Get(0, 1);
     if (const std::uint8_t scan = ScanForFinal(final_byte); scan != 0) {
         event = Key(0, scan);
         ApplyModifiers(event, modifier);
+    } else if (final_byte >= 'a' && final_byte <= 'd') {
+        // rxvt Ctrl+arrows.
+        event = Key(0, ScanForFinal(static_cast<unsigned char>(final_byte - 'a' + 'A')));
+        event.left_ctrl = true;
     } else if (final_byte == 'M') {
         event = Key('\r', 0);
     } else if (final_byte >= 'j' && final_byte <= 'y') {
@@ -246,11 +289,13 @@ std::size_t DecodeTerminalInput(const unsigned char* bytes, std::size_t size, bo
             // ESC ESC [ ... : some terminals send Alt+key this way.
             if (size > 2 && (bytes[2] == '[' || bytes[2] == 'O')) {
                 used = DecodeTerminalInput(bytes + 1, size - 1, at_end, event);
-                if (used != 0) {
-                    if (event.kind == InputEvent::kKey) event.left_alt = true;
+                if (used != 0 && event.kind == InputEvent::kKey) {
+                    event.left_alt = true;
                     return used + 1;
                 }
-                if (!at_end) return 0;
+                // A mouse report (or an unknown sequence) right after Esc:
+                // the Esc is a key of its own, the report comes next.
+                if (used == 0 && !at_end) return 0;
             } else if (size == 2 && !at_end) {
                 return 0;
             }

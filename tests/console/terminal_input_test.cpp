@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -123,6 +124,18 @@ TEST(TerminalInputTest, SequencesToEvents) {
          {InputEvent::kMouseRelease, 0, 0, kCtrl, 1, 6, 5}},
         {"mouse middle release", "\x1b[<1;5;6m", {InputEvent::kMouseMove, 0, 0, kNoMods, 0, 6, 5}},
         {"wheel", "\x1b[<64;5;6M", {InputEvent::kMouseMove, 0, 0, kNoMods, 0, 6, 5}},
+        {"mouse beyond column 80", "\x1b[<0;81;5m", Nothing()},
+        {"mouse below row 25", "\x1b[<35;5;26M", Nothing()},
+        {"mouse cell past 16 bits", "\x1b[<0;99999;70000m", Nothing()},
+        {"X10 mouse report", "\x1b[M !\"", {InputEvent::kMouseMove, 0, 0, kNoMods, 0, 2, 1}},
+        {"X10 mouse report at column 0", "\x1b[M  !", Nothing()},
+        {"Ctrl+Left rxvt", "\x1bOd", KeyScan(0x4B, kCtrl)},
+        {"Ctrl+Right rxvt", "\x1bOc", KeyScan(0x4D, kCtrl)},
+        {"Shift+Up rxvt", "\x1b[a", KeyScan(0x48, kShift)},
+        {"Ctrl+Home rxvt", "\x1b[7^", KeyScan(0x47, kCtrl)},
+        {"Shift+Delete rxvt", "\x1b[3$", KeyScan(0x53, kShift)},
+        {"Ctrl+Shift+PgDn rxvt", "\x1b[6@", KeyScan(0x51, kShift | kCtrl)},
+        {"Ctrl+F3 rxvt", "\x1b[13^", KeyScan(0x3D, kCtrl)},
         {"focus report: ignored", "\x1b[I", Nothing()},
         {"unknown CSI: ignored", "\x1b[?1;2c", Nothing()},
         {"character outside the code page", "\xE4\xB8\xAD", Nothing()},
@@ -157,6 +170,34 @@ TEST(TerminalInputTest, IncompleteSequencesWaitThenEscArrivesAlone) {
         EXPECT_EQ(Decode(c.bytes, false, event), 0u) << c.what;
         EXPECT_EQ(Decode(c.bytes, true, event), c.used_at_end) << c.what;
         ExpectEvent(event, c.at_end, c.what);
+    }
+}
+
+// An Esc followed at once by something that is not a key sequence (a mouse
+// report while the mouse moves, a stray byte after ESC O) stays a key.
+TEST(TerminalInputTest, EscBeforeANonKeySequenceIsNotLost) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::vector<Expected> events;
+    } const cases[] = {
+        {"Esc then a mouse move", "\x1b\x1b[<35;3;4M",
+         {KeyChar(27), {InputEvent::kMouseMove, 0, 0, kNoMods, 0, 4, 3}}},
+        {"Esc then a focus report", "\x1b\x1b[I", {KeyChar(27), Nothing()}},
+        {"Alt+Shift+O then Esc Up", "\x1bO\x1b[A",
+         {KeyScan(0x18, kShift | kAlt), KeyScan(0x48)}},
+        {"Alt+Shift+O then Enter", "\x1bO\r", {KeyScan(0x18, kShift | kAlt), KeyChar(13)}},
+    };
+    for (const Case& c : cases) {
+        std::size_t at = 0;
+        for (const Expected& e : c.events) {
+            InputEvent event;
+            const std::size_t used = Decode(c.bytes.substr(at), false, event);
+            ASSERT_GT(used, 0u) << c.what << " at byte " << at;
+            ExpectEvent(event, e, std::string(c.what) + " at byte " + std::to_string(at));
+            at += used;
+        }
+        EXPECT_EQ(at, c.bytes.size()) << c.what;
     }
 }
 
