@@ -116,7 +116,8 @@ Text FormatNumber(const Text& mask, double value) {
 
     const Text digits = ScaledDigits(std::fabs(value), rounding_places);
     const std::ptrdiff_t digit_count = static_cast<std::ptrdiff_t>(digits.size());
-    // A value that rounds to zero has no sign to show.
+    // A value that rounds to zero has no sign to show: a floating minus
+    // would take the place of its only "0" and show a lone "-".
     bool negative = value < 0 && !digits.empty();
     const bool is_zero = digits.empty();
     std::ptrdiff_t last_non_zero = 0;  // 1-based; 0 when all digits are zero
@@ -192,23 +193,15 @@ Text FormatNumber(const Text& mask, double value) {
     if (x > 0 || (negative && !has_sign_place && i < 1))
         return PlainNumber(digits, rounding_places, negative, mask.size());
 
-    // The leftmost place that can take a floating minus, so that a "9" to
-    // its right shows its zero instead of the minus ("-0'50", not "-'50").
-    std::ptrdiff_t first_minus_place = 0;
-    for (std::ptrdiff_t k = 1; k <= i; ++k) {
-        const char c = mask[k - 1];
-        if (IsDigitPlace(c) || c == ',') {
-            first_minus_place = k;
-            break;
-        }
-    }
-
+    // The floating minus: a negative value without a sign place takes a "-"
+    // in the first place of the second pass that is a "Z", "z", "*", "," or
+    // an integer "9" (so -0.50 under "ZZ9.99" shows "  -'50").
     bool minus_pending = negative && !has_sign_place;
     for (; i >= 1; --i) {
         char& cell = out[i - 1];
         const char c = mask[i - 1];
         const bool takes_minus = minus_pending && (c == 'Z' || c == 'z' || c == '*' || c == ',' ||
-                                                   (c == '9' && in_integer_part(i) && i == first_minus_place));
+                                                   (c == '9' && in_integer_part(i)));
         if (takes_minus) {
             cell = '-';
             minus_pending = false;

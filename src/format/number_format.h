@@ -17,13 +17,16 @@
 
 // value through mask. Digits are rounded to the mask's decimal positions,
 // halves to the even neighbour on the exact value of the double. With no
-// sign position a negative number takes a floating "-" in the first free
-// place left of its digits and of the zeros its "9" places show ("-0'50").
+// sign position a negative number takes a floating "-" in the first place
+// left of its digits that is a "Z", "*", "," or integer "9", that "9"
+// losing its zero ("ZZ9.99" with -0.5 gives "  -'50"); when the mask has no
+// such place the plain number is shown, so the minus is never lost.
 // A number that does not fit is shown plain ("-", integer digits,
 // DecCaracter, decimals) right-aligned in the mask's width, its decimals cut
 // as needed; when even the integer part does not fit, or the value is NaN or
 // infinite, the result is a row of "!". A value that rounds to zero is shown
-// without a minus. Never fails.
+// as zero without a minus (not as a lone "-" where its "9" would be).
+// Never fails.
 Text FormatNumber(const Text& mask, double value);
 
 // amount, in hundredths of the currency unit, in the currency in force

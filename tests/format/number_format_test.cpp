@@ -93,13 +93,17 @@ TEST_F(NumberFormatTest, TooLargeShowsThePlainNumberOrExclamationMarks) {
     ExpectCases(std::begin(cases), std::end(cases));
 }
 
-// A minus must never be lost nor take the place of the only zero before the
-// point.
-TEST_F(NumberFormatTest, FloatingMinusKeepsTheDigitsOfTheMask) {
+// Without a sign place the minus floats to the first "Z", "*", "," or
+// integer "9" left of the digits, even when that "9" would show a zero; it
+// is never lost, and a value that rounds to zero gets none.
+TEST_F(NumberFormatTest, FloatingMinusTakesTheFirstFreePlace) {
     const Case cases[] = {
-        {"ZZ9.99", -0.5, " -0'50"},
-        {"ZZZ,ZZ9.99", -0.05, "     -0'05"},
-        {"999", -5, "-05"},
+        {"ZZ9.99", -0.5, "  -'50"},
+        {"ZZZ,ZZ9.99", -0.05, "      -'05"},
+        {"ZZZ,ZZ9.99", -1, "     -1'00"},
+        {"ZZ,ZZZ,ZZ9", -123, "      -123"},
+        {"**9", -5, "*-5"},
+        {"999", -5, "0-5"},
         {"99", -5, "-5"},
         // No place left for the minus: the plain number.
         {"AB 99", -12, "  -12"},
@@ -164,6 +168,8 @@ TEST_F(NumberFormatTest, AgreesWithPrintfOnRandomValues) {
         std::snprintf(printed, sizeof printed, "%.2f", value);
         std::string expected = printed;
         if (expected == "-0.00") expected = "0.00";
+        // The floating minus takes the place of the zero before the point.
+        if (expected.rfind("-0.", 0) == 0) expected.erase(1, 1);
         expected[expected.size() - 3] = '\'';
         expected = std::string(16 - expected.size(), ' ') + expected;
         ASSERT_EQ(FormatNumber("ZZZZZZZZZZZZ9.99", value), expected) << value;
