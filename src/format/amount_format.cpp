@@ -40,8 +40,7 @@ Text FormatAmount(const Text& mask, double amount) {
             case ',':
                 thousands = true;
                 break;
-            case 'Z':
-            case 'z':
+            case 'Z':  // only the capital letter selects the fill
                 fill = 'Z';
                 break;
             case '*':

@@ -25,7 +25,7 @@ TEST_F(AmountFormatTest, NormalisedMaskInEachCurrency) {
         {"E", "ZZ,ZZZ,ZZ9", 123456, "  1.234'56"},
         {"E", "ZZ,ZZZ,ZZ9", 0, "      0'00"},
         {"E", "ZZ,ZZZ,ZZ9", -123456, " -1.234'56"},
-        {"E", "ZZ,ZZZ,ZZ9", -5, "     -0'05"},
+        {"E", "ZZ,ZZZ,ZZ9", -5, "      -'05"},
         {"P", "ZZ,ZZZ,ZZ9", 123456, "   205.414"},
         {"P", "ZZ,ZZZ,ZZ9", 0, "         0"},
         {"P", "ZZ,ZZZ,ZZ9", -123456, "  -205.414"},
@@ -42,6 +42,9 @@ TEST_F(AmountFormatTest, NormalisedMaskInEachCurrency) {
         {"E", "ZZZZ", 0, "    "},
         {"E", "ZZZZ", 5, "0'05"},
         {"E", "****9", 123, "*1'23"},
+        // Only a capital "Z" selects the blank fill.
+        {"E", "*z,zz9", 5, "**0'05"},
+        {"E", "*Z,ZZ9", 5, "  0'05"},
         // Sign kinds: trailing minus-only, trailing plus-or-minus, leading.
         {"E", "ZZZZZZ9-", -1234, "  12'34-"},
         {"E", "ZZZZZZ9-", 1234, "  12'34 "},
