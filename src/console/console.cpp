@@ -46,8 +46,11 @@ ConsoleDevice CurrentConsoleDevice() { return device; }
 void SetConsoleDevice(ConsoleDevice new_device) { device = new_device; }
 
 void MoveCursor(std::int16_t row, std::int16_t column) {
-    if (row >= 1 && row <= kScreenRows) grid.cursor_row = row;
-    if (column >= 1 && column <= kScreenColumns) grid.cursor_column = column;
+    const bool row_inside = row >= 1 && row <= kScreenRows;
+    const bool column_inside = column >= 1 && column <= kScreenColumns;
+    if (!row_inside && !column_inside) return;  // nothing moves, a pending wrap included
+    if (row_inside) grid.cursor_row = row;
+    if (column_inside) grid.cursor_column = column;
     grid.wrap_pending = false;
 }
 

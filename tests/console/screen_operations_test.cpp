@@ -167,6 +167,13 @@ TEST_F(ScreenTest, OutOfRangePositionsAndColoursKeepWhatTheyCannotChange) {
         EXPECT_EQ(CursorRow(), step.end_row);
         EXPECT_EQ(CursorColumn(), step.end_column);
     }
+    // A move wholly outside the screen changes nothing, not even the wait
+    // after the bottom-right cell: the next character still scrolls.
+    WriteText("x");
+    MoveCursor(0, 0);
+    WriteText("y");
+    EXPECT_EQ(ScreenRowText(24).back(), 'x');
+    EXPECT_EQ(ScreenRowText(25).front(), 'y');
     SetColours(14, 1);
     EXPECT_EQ(CurrentAttribute(), 0x1E);
     SetColours(16, 4);
