@@ -123,8 +123,11 @@ void EditCurrentField(int form, int field, KeyCode& last_key) {
 // value or description area holds the clicked cell; 0 for none.
 int FieldUnderClick(int form, KeyCode key) {
     int cell = -static_cast<int>(key);
-    int row = cell % 100 - FormWindow(1, form);
-    int column = cell / 100 - FormWindow(2, form);
+    // A form without a window (top row 0) counts from the screen, whatever
+    // its other window entries say.
+    bool windowed = FormWindow(1, form) != 0;
+    int row = cell % 100 - (windowed ? FormWindow(1, form) : 0);
+    int column = cell / 100 - (windowed ? FormWindow(2, form) : 0);
     for (int field = 1; field <= FormFieldCount(form); ++field) {
         if (IsDisplayOnly(form, field)) continue;
         FieldArea area = FieldAreaOf(form, field);

@@ -17,9 +17,10 @@ namespace {
 // Forms for the driver. Form 2: four fields, the third display only, the
 // second with the cursor after its text. Form 3 runs form 4, which sits in a
 // window. Form 5: number check, blank start, hidden entry, choice list.
-// Form 6: nothing to edit.
+// Form 6: nothing to edit. Form 7: no window (top row 0) but the other
+// window entries filled in.
 const char kDriverForms[] =
-    "6,4\r\n"
+    "7,4\r\n"
     "' form 1: the estate code\r\n"
     "\"d,1b,4800,5000,4f00,3e00\",1,0,0,0,0,0\r\n"
     "2,14,\"Codi de finca: \",3,0,0,0,1,1,\"\"\r\n"
@@ -47,6 +48,10 @@ const char kDriverForms[] =
     "d,2,0,0,0,0,0\r\n"
     "3,1,\"M: \",10,4,0,4,0,0,\"\"\r\n"
     "8,1,\"Z: \",2,0,0,4,0,0,\"\"\r\n"
+    "' form 7\r\n"
+    "\"d,1b,2\",2,0,0,30,20,70\r\n"
+    "3,5,\"Q: \",2,0,0,0,0,0,\"\"\r\n"
+    "4,5,\"R: \",2,0,0,0,0,0,\"\"\r\n"
     "0\r\n";
 
 constexpr KeyCode kCtrlB = 2;
@@ -156,6 +161,8 @@ TEST_F(FormDriverTest, KeysMoveBetweenFieldsAndEndTheForm) {
         {"Up on the first field of a linked run ends it with Esc", 3,
          {kF2, kDown, 'h', kUp, kUp, 'u', kDown, kEsc, kEsc}, kEsc, {{4, 2, "h "}, {3, 1, "u "}}},
         // Form 4 lists End among its keys, so the editor reports Enter as End.
+        {"without a window a click counts from the screen, whatever the other entries say", 7,
+         {Click(4, 5), 't', kCtrlB}, kCtrlB, {{7, 1, "  "}, {7, 2, "t "}}},
         {"a click inside a window counts from the window's frame", 4, {Click(12, 22), 'c', kEnter}, kEnd,
          {{4, 1, "  "}, {4, 2, "c "}}},
     };
