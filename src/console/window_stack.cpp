@@ -23,6 +23,7 @@
 #include <string>
 
 #include "app/host_files.h"
+#include "app/language.h"
 #include "app/session_config.h"
 #include "app/shutdown.h"
 #include "console/colour_schemes.h"
@@ -41,7 +42,8 @@ constexpr long kMaxBlock = 99999;   // what the 5-digit length can hold
 Text StackPath() { return TempDir + "WinPush.tmp"; }
 
 [[noreturn]] void StackFailure() {
-    EndProgramWithMessage("No es pot escriure el fitxer de finestres " + HostPath(StackPath()));
+    EndProgramWithMessage(TranslateText("No es pot escriure el fitxer de finestres ") +
+                          HostPath(StackPath()));
 }
 
 long FileSize(std::FILE* f) {

@@ -8,6 +8,8 @@
 #include <fstream>
 #include <string>
 
+#include "app/language.h"
+#include "app/program.h"
 #include "app/session_config.h"
 #include "console/colour_schemes.h"
 #include "console/console.h"
@@ -270,6 +272,23 @@ TEST_F(WindowsTest, UnwritableStackFileEndsTheProgram) {
 
     TempDir = (dir_ / "missing" / "").string();
     EXPECT_EXIT(OpenWindow(1, 1, 5, 5), ::testing::ExitedWithCode(1), "WinPush.tmp");
+
+    // The message speaks the session's language.
+    fs::create_directories(dir_ / "LOCALE");
+    WriteAll(dir_ / "LOCALE" / "PROVA.LNG",
+             "\"No es pot escriure el fitxer de finestres \",\"G \",\"O \",\"No se puede escribir "
+             "el fichero de ventanas \"\r\n");
+    const Text old_root = RootDir, old_program = ProgramName, old_language = LanguageCode;
+    RootDir = dir_.string() + "/";
+    ProgramName = "PROVA";
+    LanguageFileName = "";
+    LanguageCode = "SPA";
+    EXPECT_EXIT(OpenWindow(1, 1, 5, 5), ::testing::ExitedWithCode(1),
+                "No se puede escribir el fichero de ventanas .*WinPush.tmp");
+    RootDir = old_root;
+    ProgramName = old_program;
+    LanguageCode = old_language;
+    LanguageFileName = "";
 }
 
 }  // namespace
