@@ -130,8 +130,8 @@ void SelectCurrency(const Text& request) {
         Text letter;
         if (start != Text::npos)
             letter = UpperAscii(after.substr(start, 1));
-        else
-            letter = general ? Text("E") : CurrencyGeneral;
+        else  // only an upper-case "A" falls back to euros; "a," keeps the general currency
+            letter = first == 'A' ? Text("E") : CurrencyGeneral;
         if (general) {
             CurrencyGeneral = letter;
             CurrencyCurrent = CurrencyGeneral;

@@ -239,7 +239,7 @@ TEST_F(SessionConfigTest, CurrencySelectionSequences) {
         {{"X,P", "p", ""}, "E", "P", "E"},
         {{"X,P", "P", "q"}, "E", "P", "E"},
         {{"a,P", "A,"}, "E", "", "E"},
-        {{"a,P", "a,"}, "E", "", "E"},
+        {{"a,P", "a,"}, "P", "", "P"},
         {{"a,P", "x,"}, "P", "P", "P"},
         {{"A, p "}, "P", "", "P"},
         {{"x, d", "a,P"}, "P", "D", "P"},
