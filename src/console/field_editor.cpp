@@ -128,7 +128,8 @@ void DrawField(Field& f) {
 
 // The window-relative cell of the cursor. After the last character of a
 // field whose rows are full it stays at the end of the last row rather than
-// starting a row of its own.
+// starting a row of its own; an empty field has no last row, so its cursor
+// stays on the field's own row.
 void CursorCell(const Field& f, int& row, int& column) {
     row = f.row + (f.position - 1) / f.width;
     column = f.column + (f.position - 1) % f.width;
@@ -423,7 +424,9 @@ int FindEntry(const Text& list, KeyCode code) {
 }
 
 // The one conversion applied to a key before it is looked up in the exit
-// set.
+// set. End is looked for as a whole entry, like every exit key: the bytes
+// of End can also appear across two entries (a character code followed by
+// a code whose low byte is 4Fh), which must not turn Enter into End.
 KeyCode ConvertExitKey(KeyCode code) {
     switch (code) {
         case keys::kShiftTab:
@@ -503,7 +506,8 @@ void EditField(std::int16_t& row, std::int16_t& column, std::int16_t& width, Tex
     f.text = &text;
     f.length = static_cast<int>(std::min<std::size_t>(text.size(), INT_MAX - 1));
     // Row or column 0: where the cursor is, made relative to the window the
-    // field is placed in.
+    // field is placed in (the cursor's screen place taken as it is would put
+    // a field inside a window off by the window's corner).
     f.row = row != 0 ? row : CursorRow() - WindowRowOffset();
     f.column = column != 0 ? column : CursorColumn() - WindowColumnOffset();
     f.position = std::clamp(static_cast<int>(position), 1, f.length + 1);

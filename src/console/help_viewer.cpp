@@ -102,7 +102,8 @@ void ShowHelpViewer(const Text& topic) {
     Document doc;
     doc.record = std::max<long>(ScreenColumns(), 1);
     // A missing file, or a help folder that cannot be read, is an empty
-    // document.
+    // document. The file is not created: an empty document left in the
+    // help folder would only hide that the topic has no help.
     ReadHostFile("AJUDA\\" + topic + ".HLP", doc.bytes);
     doc.lines = (static_cast<long>(doc.bytes.size()) + doc.record / 2) / doc.record;
 
