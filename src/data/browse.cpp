@@ -207,8 +207,11 @@ void BrowseLookup(std::int16_t browse_number, std::int16_t& result) {
     BrowsePage page;
     page.lines = static_cast<std::int16_t>(bottom - top - 1);
     page.width = static_cast<std::int16_t>(right - left - 1);
-    // A window with no room for a line has nothing to pick from.
+    // A window with no room for a line has nothing to pick from. Nor has one
+    // that runs off the screen: the window layer does not open it, and the
+    // close at the end would then take away the caller's window.
     if (page.lines < 1 || page.width < 1) return;
+    if (top < 1 || left < 1 || bottom > ScreenRows() || right > ScreenColumns()) return;
     const std::int16_t nested = BrowseSpec(7, browse_number);
 
     std::int16_t status = 0;

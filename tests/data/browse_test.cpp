@@ -10,6 +10,7 @@
 
 #include "console/colour_schemes.h"
 #include "console/keyboard.h"
+#include "console/windows.h"
 #include "data/browse.h"
 #include "data/record_layouts.h"
 #include "data/record_ops.h"
@@ -532,6 +533,30 @@ TEST_F(Browse, UnopenedFileAndCriteriaFormLeftWithEsc) {
     EXPECT_TRUE(waits.empty());
     EXPECT_EQ(ScreenText(), before);
     EXPECT_EQ(LockModeOf(kEstatesFile), 0);
+
+    // Nor is one that runs off the screen: the window layer would refuse it,
+    // and the close at the end would take the caller's window instead.
+    struct Case {
+        const char* rectangle;
+    };
+    const Case cases[] = {{"506,0,20,10,26,30"}, {"506,0,4,70,10,81"}, {"506,0,0,10,10,30"}, {"506,0,4,0,10,30"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rectangle);
+        form = kFormText;
+        form.replace(form.find("506,0,4,10,10,30"), 16, c.rectangle);
+        ASSERT_TRUE(LoadFormText(form));
+        const Text under = ScreenText();
+        OpenWindow(2, 2, 8, 40);
+        DrawWindowFrame(1);
+        const Text with_window = ScreenText();
+        EXPECT_EQ(Run(1, {}), -1);
+        EXPECT_TRUE(waits.empty());
+        EXPECT_EQ(ScreenText(), with_window);
+        CloseWindow();
+        EXPECT_EQ(ScreenText(), under);
+        waits.clear();
+        ran_out = false;
+    }
 }
 
 }  // namespace
