@@ -18,7 +18,9 @@ double WithoutNegativeZero(double value) { return value == 0 ? 0.0 : value; }
 // Limits the entry to 15 significant digits and sets its decimal count:
 // scaling by 10 until the value is whole (or the digits run out), rounding
 // what is left of the fraction, and dropping trailing zero decimals. This
-// turns 1.1 x 3 (3.3000000000000003) back into 3.3.
+// turns 1.1 x 3 (3.3000000000000003) back into 3.3. The integer digits of a
+// negative value are counted too: counted as none, it would keep up to 15
+// decimals beyond them and show the noise digits of the double.
 void NormaliseEntry(CalculatorState& state) {
     int integer_digits = 0;
     for (double rest = std::fabs(state.EntryValue); std::trunc(rest) > 0; rest /= 10) ++integer_digits;
@@ -75,7 +77,9 @@ TapeChange Clear(CalculatorState& state) {
 }
 
 // Rounds the entry to hundredths, halves to the even neighbour, by
-// magnitude so that a negative value rounds like its positive twin.
+// magnitude so that a negative value rounds like its positive twin (-2.678
+// gives -2.68; rounding the signed value up would cut every negative one
+// toward zero).
 TapeChange RoundToHundredths(CalculatorState& state) {
     const double hundredths = std::fabs(state.EntryValue) * 100;
     if (!std::isfinite(hundredths)) return TapeChange::kRefused;
