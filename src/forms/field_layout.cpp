@@ -28,7 +28,9 @@ FieldArea FieldAreaOf(int form, int field) {
     int length = std::max<std::int16_t>(FieldSpec(field, 2, form), 0);
     int width = LineWidth(form, field);
     int line = width == 0 ? length : width;
-    // Every row the value is shown on counts, the last, shorter one too.
+    // Every row the value is shown on counts, the last, shorter one too:
+    // length / width alone would drop that row, and leave a value shorter
+    // than its line width with no clickable row at all.
     int rows = width == 0 ? 1 : std::max(1, (length + width - 1) / width);
     FieldArea area;
     area.top = FieldRow(form, field);

@@ -3,6 +3,8 @@
 // each edit, until a key ends the form and its check lets it go.
 #include "forms/form_driver.h"
 
+#include <algorithm>
+
 #include "console/colour_schemes.h"
 #include "console/console.h"
 #include "console/field_editor.h"
@@ -74,8 +76,11 @@ void EditCurrentField(int form, int field, KeyCode& last_key) {
         SetFieldChoices(FieldOptions(field, form));
         std::int16_t position = 1;
         if (flags & kFlagCursorAtEnd) {
+            // A full field of the largest length puts the cursor at 32768,
+            // which a 16-bit position cannot hold: it stays at 32767.
             std::size_t used = working.find_last_not_of(' ');
-            position = static_cast<std::int16_t>(used == Text::npos ? 1 : used + 2);
+            std::size_t after = used == Text::npos ? 1 : std::min<std::size_t>(used + 2, 32767);
+            position = static_cast<std::int16_t>(after);
         }
         std::int16_t row = FieldRow(form, field);
         std::int16_t column = ValueColumn(form, field);
@@ -83,6 +88,7 @@ void EditCurrentField(int form, int field, KeyCode& last_key) {
         EditField(row, column, width, working, position, last_key);
 
         if (last_key == keys::kF1) {
+            // A topic of blanks alone would name no help document: no help.
             Text topic = MenuName;
             topic.erase(topic.find_last_not_of(' ') + 1);
             if (!topic.empty()) ShowHelp(topic);

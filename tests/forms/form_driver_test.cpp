@@ -194,6 +194,22 @@ TEST_F(FormDriverTest, FlagsAndTheNumberCheck) {
     }
 }
 
+TEST_F(FormDriverTest, TheCursorAfterAFullFieldOfTheLargestLengthStaysAtItsEnd) {
+    // The position after the text (32768) does not fit 16 bits: the cursor
+    // starts on the last cell, not back on the first one. Overwrite mode
+    // shows where: the typed character replaces the "a" under the cursor.
+    // Form 2, as form 1 is checked against the estates file.
+    const char forms[] = "2,1\r\n2,1,0,0,0,0,0\r\n1,1,,1,0,0,0,0,0,\r\n"
+                         "2,1,0,0,0,0,0\r\n1,1,,32767,0,0,8,0,0,\r\n0\r\n";
+    ASSERT_TRUE(LoadFormText(forms));
+    StoreFieldValue(1, 2, Text(32767, 'a'));
+    Run(2, {'b', kCtrlB});
+    const Text value = FieldValue(1, 2);
+    ASSERT_EQ(value.size(), 32767u);
+    EXPECT_EQ(value.front(), 'a');
+    EXPECT_EQ(value.substr(32765), "ab");
+}
+
 TEST_F(FormDriverTest, ARefusedNumberBeepsOnce) {
     Run(5, {'a', keys::kEnter, '1', keys::kEnter, keys::kEsc, keys::kEsc});
     EXPECT_EQ(BeepCount(), 1);
