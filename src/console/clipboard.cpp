@@ -1,6 +1,7 @@
 // The clipboard: the desktop's through its command-line tools when one is
 // reachable, else one kept in the process (and, on a terminal, offered to
 // the terminal's own clipboard through OSC 52).
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -118,8 +119,16 @@ void SetClipboardText(const Text& text) {
         // terminal.
         const std::string command = std::string(tool->copy) + " >/dev/null 2>&1";
         if (std::FILE* pipe = ::popen(command.c_str(), "w")) {
-            std::fwrite(utf8.data(), 1, utf8.size(), pipe);
-            if (::pclose(pipe) == 0) return;
+            // A tool that ends without reading everything must not end the
+            // program (SIGPIPE) with the terminal still taken over.
+            struct sigaction ignore{}, previous{};
+            sigemptyset(&ignore.sa_mask);
+            ignore.sa_handler = SIG_IGN;
+            ::sigaction(SIGPIPE, &ignore, &previous);
+            const bool written = std::fwrite(utf8.data(), 1, utf8.size(), pipe) == utf8.size();
+            const bool closed = ::pclose(pipe) == 0;
+            ::sigaction(SIGPIPE, &previous, nullptr);
+            if (written && closed) return;
         }
     }
     if (CurrentConsoleDevice() == ConsoleDevice::kTerminal) {
