@@ -119,6 +119,20 @@ void OnExitSignal(int signal_number) {
 
 void OnResize(int) { resized = 1; }
 
+// While a command runs in the foreground, Ctrl+C and Ctrl+\ reach the whole
+// process group: they are meant for the command, not for the program waiting
+// for it. Caught with a handler that does nothing (not ignored), so that the
+// command, which gets default dispositions at exec, can still be interrupted.
+void OnSignalForCommand(int) {}
+
+void HoldInterruptsForCommand() {
+    struct sigaction action{};
+    sigemptyset(&action.sa_mask);
+    action.sa_handler = OnSignalForCommand;
+    ::sigaction(SIGINT, &action, nullptr);
+    ::sigaction(SIGQUIT, &action, nullptr);
+}
+
 void InstallSignalHandlers() {
     struct sigaction action{};
     sigemptyset(&action.sa_mask);
@@ -170,7 +184,9 @@ bool ReadInput(int wait_ms) {
 }
 
 // Takes the next event out of the input buffer. False when the buffer is
-// empty or holds only the start of a sequence still arriving.
+// empty or holds only the start of a sequence still arriving. While the
+// window is too small the mouse points at the notice, not at the screen:
+// mouse events are dropped then.
 bool TakeEvent(InputEvent& event) {
     while (!input.empty()) {
         const bool at_end = NowMs() - input_arrival_ms >= kEscapeDelayMs;
@@ -178,7 +194,8 @@ bool TakeEvent(InputEvent& event) {
             reinterpret_cast<const unsigned char*>(input.data()), input.size(), at_end, event);
         if (used == 0) return false;
         input.erase(0, used);
-        if (event.kind != InputEvent::kNone) return true;
+        if (event.kind == InputEvent::kKey) return true;
+        if (event.kind != InputEvent::kNone && !notice_shown) return true;
     }
     return false;
 }
@@ -213,10 +230,12 @@ void EndConsole() {
 void SuspendConsole() {
     if (CurrentConsoleDevice() != ConsoleDevice::kTerminal) return;
     LeaveTerminal();
+    HoldInterruptsForCommand();
 }
 
 void ResumeConsole() {
     if (CurrentConsoleDevice() != ConsoleDevice::kTerminal) return;
+    InstallSignalHandlers();
     EnterTerminal();
     TerminalFlushOutput();
 }

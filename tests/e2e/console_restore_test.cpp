@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "e2e/tmux_driver.h"
@@ -122,6 +123,81 @@ TEST_F(ConsoleEndToEnd, TerminalRestoredAfterSignals) {
         EXPECT_TRUE(session.Cursor().visible);
         EXPECT_FALSE(session.Cursor().alternate_screen);
     }
+}
+
+// A clipboard tool that ends without reading the text, and Ctrl+C meant for
+// a command run in the foreground: the program goes on, and gives the
+// terminal back when it ends.
+TEST_F(ConsoleEndToEnd, SurvivesBrokenClipboardToolAndInterruptedCommand) {
+    const fs::path tools = directory_ / "tools";
+    fs::create_directories(tools);
+    {
+        std::ofstream tool(tools / "wl-copy");
+        tool << "#!/bin/sh\nexit 0\n";
+    }
+    fs::copy_file(tools / "wl-copy", tools / "wl-paste");
+    for (const char* name : {"wl-copy", "wl-paste"})
+        fs::permissions(tools / name, fs::perms::owner_all, fs::perm_options::add);
+    struct Case {
+        const char* mode;
+        const char* environment;
+        const char* key;
+        const char* key_while_command;
+        const char* shows;
+    } const cases[] = {
+        {"clip", "WAYLAND_DISPLAY=wayland-test", "c", nullptr, "copied"},
+        {"command", "", "h", "C-c", "resumed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        TmuxSession session;
+        const std::string dir = ShellQuote(directory_.string());
+        // The shell around the program only notes Ctrl+C (it is not
+        // ignored, which the program and the command would inherit).
+        ASSERT_TRUE(session.Start("trap : INT; cd " + dir + " && stty -g > before; PATH=" +
+                                  ShellQuote(tools.string()) + ":$PATH " + c.environment + " " +
+                                  ShellQuote(E2E_CONSOLE_DEMO) + " " + c.mode +
+                                  " 2>/dev/null; stty -g > after; "
+                                  "if cmp -s before after; then echo MODES-SAME; "
+                                  "else echo MODES-DIFF; fi; exec sleep 60"));
+        ASSERT_TRUE(session.WaitFor("Ludraken")) << session.Capture();
+        session.SendKeys(c.key);
+        if (c.key_while_command != nullptr) {
+            ASSERT_TRUE(session.WaitFor("child running", 3000)) << session.Capture();
+            ::usleep(200000);  // the command is under way
+            session.SendKeys(c.key_while_command);
+        }
+        EXPECT_TRUE(session.WaitFor(c.shows, 5000)) << session.Capture();
+        session.SendKeys("Escape");
+        ASSERT_TRUE(session.WaitFor("MODES-", 5000)) << session.Capture();
+        EXPECT_NE(session.Capture().find("MODES-SAME"), std::string::npos) << session.Capture();
+        EXPECT_NE(session.Capture().find("demo ended"), std::string::npos) << session.Capture();
+    }
+}
+
+// A window smaller than 80 x 25 shows a notice instead of the screen, and a
+// click on the notice reaches nothing; once the window is large enough the
+// screen comes back whole and clicks arrive with their cell.
+TEST_F(ConsoleEndToEnd, SmallWindowNoticeThenScreenAfterResize) {
+    const std::string dir = ShellQuote(directory_.string());
+    ASSERT_TRUE(tmux_.Start("cd " + dir + " && stty -g > before; stty rows 20 cols 70; "
+                            "(sleep 3; stty rows 25 cols 80) </dev/tty & " +
+                            ShellQuote(E2E_CONSOLE_DEMO) + " mouse 2>/dev/null; "
+                            "stty -g > after; "
+                            "if cmp -s before after; then echo MODES-SAME; "
+                            "else echo MODES-DIFF; fi; exec sleep 60"));
+    ASSERT_TRUE(tmux_.WaitFor("Window too small (70 x 20)", 3000)) << tmux_.Capture();
+    EXPECT_EQ(tmux_.Capture().find("Ludraken"), std::string::npos);
+    tmux_.SendText("\x1b[<0;10;3m");  // a left click at row 3, column 10
+    ASSERT_TRUE(tmux_.WaitFor("Ludraken", 6000)) << tmux_.Capture();
+    const std::string screen = tmux_.Capture();
+    EXPECT_EQ(screen.find("too small"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("click"), std::string::npos) << screen;
+    EXPECT_EQ(Row(screen, 25), std::string(79, ' ') + "#");
+    tmux_.SendText("\x1b[<0;12;4m");
+    EXPECT_TRUE(tmux_.WaitFor("click 4 12 button 1", 3000)) << tmux_.Capture();
+    tmux_.SendKeys("Escape");
+    ExpectTerminalGivenBack();
 }
 
 // The program itself: starts in an empty installation, ends (at once, or on
