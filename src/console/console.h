@@ -57,6 +57,8 @@ void ReadCell(std::int16_t row, std::int16_t column, std::uint8_t& character,
               std::uint8_t& attribute);
 std::int16_t CursorRow();
 std::int16_t CursorColumn();
+// Always 25 and 80: a larger terminal shows the screen at its top left, a
+// smaller one a notice asking for a larger window instead of the screen.
 std::int16_t ScreenRows();
 std::int16_t ScreenColumns();
 // Moves the rectangle's contents up by count rows (down by -count), the rows

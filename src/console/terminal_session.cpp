@@ -92,7 +92,10 @@ void EnterTerminal() {
         raw_mode = ::tcsetattr(kInputFd, TCSANOW, &raw) == 0;
     }
     std::string enter = description.enter_screen;
-    // Mouse: button presses and releases, every move, in SGR form.
+    // Mouse: button presses and releases, every move, in SGR form. Reporting
+    // stays on at the terminal for the whole run; SetMouseReporting only
+    // decides which events PollInput delivers, because the key reader turns
+    // it off and on again around every key.
     enter += "\x1b[?1000h\x1b[?1003h\x1b[?1006h";
     WriteAll(enter.data(), enter.size());
     shown = ShownScreen{};
