@@ -97,6 +97,10 @@ struct InputEvent {
 // wait up to 10 ms for input so that polling loops do not spin. Mouse events
 // are delivered only while mouse reporting is on.
 bool PollInput(InputEvent& event);
+// Like PollInput but never waits and sends no screen changes: for a look at
+// the keyboard in the middle of work (the browse checks for Esc between two
+// record reads).
+bool PeekInput(InputEvent& event);
 void FlushInput();
 void SetMouseReporting(bool on);
 std::int16_t MouseButtonCount();

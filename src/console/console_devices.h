@@ -14,6 +14,8 @@ void VirtualBeep();
 
 // Real terminal (terminal_session.cpp).
 bool TerminalPollInput(InputEvent& event);
+// The next complete event already read or readable at once; never waits.
+bool TerminalPeekInput(InputEvent& event);
 void TerminalFlushInput();
 void TerminalBeep();
 // Sends the screen changes not yet shown.

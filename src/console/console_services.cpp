@@ -14,27 +14,40 @@ bool insert_toggle = false;
 
 }  // namespace
 
+namespace {
+
+// The next event of the device through poll, dropping mouse events while
+// mouse reporting is off.
+bool NextEvent(InputEvent& event, bool (*poll)(InputEvent&)) {
+    while (poll(event)) {
+        if (mouse_reporting || event.kind == InputEvent::kKey) return true;
+        event = InputEvent{};
+    }
+    return false;
+}
+
+}  // namespace
+
 bool PollInput(InputEvent& event) {
     event = InputEvent{};
     switch (CurrentConsoleDevice()) {
-        case ConsoleDevice::kVirtual:
-            while (VirtualPollInput(event)) {
-                if (mouse_reporting || event.kind == InputEvent::kKey) return true;
-                event = InputEvent{};  // mouse events are dropped while reporting is off
-            }
-            return false;
-        case ConsoleDevice::kTerminal:
-            while (TerminalPollInput(event)) {
-                if (mouse_reporting || event.kind == InputEvent::kKey) return true;
-                event = InputEvent{};
-            }
-            return false;
-        case ConsoleDevice::kMemory:
-            break;
+        case ConsoleDevice::kVirtual: return NextEvent(event, VirtualPollInput);
+        case ConsoleDevice::kTerminal: return NextEvent(event, TerminalPollInput);
+        case ConsoleDevice::kMemory: break;
     }
     // No device: nothing ever arrives; pause briefly so a polling loop does
     // not spin.
     Sleep(10);
+    return false;
+}
+
+bool PeekInput(InputEvent& event) {
+    event = InputEvent{};
+    switch (CurrentConsoleDevice()) {
+        case ConsoleDevice::kVirtual: return NextEvent(event, VirtualPollInput);
+        case ConsoleDevice::kTerminal: return NextEvent(event, TerminalPeekInput);
+        case ConsoleDevice::kMemory: break;
+    }
     return false;
 }
 

@@ -276,6 +276,11 @@ bool TerminalPollInput(InputEvent& event) {
     return TakeEvent(event);
 }
 
+bool TerminalPeekInput(InputEvent& event) {
+    ReadInput(0);
+    return TakeEvent(event);
+}
+
 void TerminalFlushInput() {
     while (ReadInput(0)) {
     }

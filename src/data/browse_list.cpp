@@ -84,7 +84,7 @@ void AppendEntry(BrowseList& list, const Text& text, std::int32_t record_positio
 // Esc waiting on the keyboard; any other event found there is dropped.
 bool EscPending() {
     InputEvent event;
-    if (!PollInput(event)) return false;
+    if (!PeekInput(event)) return false;
     return event.kind == InputEvent::kKey && event.character == 27;
 }
 
