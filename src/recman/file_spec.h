@@ -1,4 +1,4 @@
-// The specification of a data file (record length, keys and their segments,
+// A data file's layout: its file specification (record length, keys and their segments,
 // collating table), read from a Create buffer, written back as the Stat
 // answer, and the sort image of a key: bytes that compare as the key orders.
 #pragma once

@@ -104,7 +104,7 @@ bool LooksLikeSqlite(const std::string& path) {
   return n == static_cast<ssize_t>(sizeof header) && std::memcmp(header, "SQLite format 3", 16) == 0;
 }
 
-// Reads and checks the spec row: 0, 30 (not ours) or 2.
+// Reads and checks the file specification row: 0, 30 (not ours) or 2.
 std::int16_t LoadSpec(sqlite3* db, FileSpec& spec) {
   sqlite3_stmt* stmt = nullptr;
   if (!Prepare(db, "SELECT engine, create_block FROM spec WHERE id = 1", stmt)) {

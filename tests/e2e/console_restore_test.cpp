@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 
+#include "e2e/golden_screen.h"
 #include "e2e/tmux_driver.h"
 
 namespace fs = std::filesystem;
@@ -50,28 +51,19 @@ protected:
     TmuxSession tmux_;
 };
 
-std::string Row(const std::string& screen, int row) {
-    std::size_t start = 0;
-    for (int r = 1; r < row; ++r) {
-        start = screen.find('\n', start);
-        if (start == std::string::npos) return "";
-        ++start;
-    }
-    return screen.substr(start, screen.find('\n', start) - start);
-}
 
 TEST_F(ConsoleEndToEnd, DrawsDecodesKeysAndRestoresOnEsc) {
     ASSERT_TRUE(StartBetweenModeChecks(ShellQuote(E2E_CONSOLE_DEMO)));
     ASSERT_TRUE(tmux_.WaitFor("Ludraken")) << tmux_.Capture();
     const std::string screen = tmux_.Capture();
-    EXPECT_EQ(Row(screen, 1), "Ludraken \u00E9s a punt \u20AC");
+    EXPECT_EQ(ScreenRow(screen, 1), "Ludraken \u00E9s a punt \u20AC");
     // The bottom-right cell was written without scrolling the screen.
-    EXPECT_EQ(Row(screen, 25), std::string(79, ' ') + "#");
+    EXPECT_EQ(ScreenRow(screen, 25), std::string(79, ' ') + "#");
     const TmuxCursor cursor = tmux_.Cursor();
     EXPECT_FALSE(cursor.visible);
     EXPECT_TRUE(cursor.alternate_screen);
     // Bright white on blue, then the normal colours.
-    const std::string coloured = Row(tmux_.Capture(true), 1);
+    const std::string coloured = ScreenRow(tmux_.Capture(true), 1);
     EXPECT_NE(coloured.find("97"), std::string::npos) << coloured;
     EXPECT_NE(coloured.find("44"), std::string::npos) << coloured;
 
@@ -193,7 +185,7 @@ TEST_F(ConsoleEndToEnd, SmallWindowNoticeThenScreenAfterResize) {
     const std::string screen = tmux_.Capture();
     EXPECT_EQ(screen.find("too small"), std::string::npos) << screen;
     EXPECT_EQ(screen.find("click"), std::string::npos) << screen;
-    EXPECT_EQ(Row(screen, 25), std::string(79, ' ') + "#");
+    EXPECT_EQ(ScreenRow(screen, 25), std::string(79, ' ') + "#");
     tmux_.SendText("\x1b[<0;12;4m");
     EXPECT_TRUE(tmux_.WaitFor("click 4 12 button 1", 3000)) << tmux_.Capture();
     tmux_.SendKeys("Escape");

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "console/cp850.h"
+#include "e2e/golden_screen.h"
 #include "e2e/tmux_driver.h"
 
 namespace fs = std::filesystem;
@@ -21,15 +22,6 @@ namespace {
 
 const std::string kBinaryDir = LUDRAKEN_BINARY_DIR;
 
-std::string Row(const std::string& screen, int row) {
-    std::size_t start = 0;
-    for (int r = 1; r < row; ++r) {
-        start = screen.find('\n', start);
-        if (start == std::string::npos) return "";
-        ++start;
-    }
-    return screen.substr(start, screen.find('\n', start) - start);
-}
 
 class DemoEndToEnd : public ::testing::Test {
   protected:
@@ -78,7 +70,7 @@ class DemoEndToEnd : public ::testing::Test {
     // Polls until the screen row reads exactly text (trailing blanks cut).
     bool WaitForRow(int row, const std::string& text) {
         for (int attempt = 0; attempt < 250; ++attempt) {
-            if (Row(tmux_.Capture(), row) == text) return true;
+            if (ScreenRow(tmux_.Capture(), row) == text) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         return false;
@@ -112,7 +104,7 @@ bool DemoEndToEnd::demo_made_ = false;
 TEST_F(DemoEndToEnd, CatalanEnquiryRefusesAnUnknownCodeAndListsAKnownOne) {
     StartProgram("CAT");
     ExpectScreen("Codi de finca:");
-    EXPECT_NE(Row(tmux_.Capture(), 1).find("Consulta de rebuts pendents i tornats"),
+    EXPECT_NE(ScreenRow(tmux_.Capture(), 1).find("Consulta de rebuts pendents i tornats"),
               std::string::npos)
         << tmux_.Capture();
 
@@ -122,7 +114,7 @@ TEST_F(DemoEndToEnd, CatalanEnquiryRefusesAnUnknownCodeAndListsAKnownOne) {
     tmux_.SendKeys("Enter");
     std::this_thread::sleep_for(std::chrono::milliseconds(700));
     std::string screen = tmux_.Capture();
-    EXPECT_NE(Row(screen, 2).find("Codi de finca: 999"), std::string::npos) << screen;
+    EXPECT_NE(ScreenRow(screen, 2).find("Codi de finca: 999"), std::string::npos) << screen;
     EXPECT_EQ(screen.find("D.EXPED."), std::string::npos) << screen;
     EXPECT_EQ(tmux_.Cursor().row, 2);
     EXPECT_FALSE(tmux_.CommandEnded());
@@ -133,9 +125,9 @@ TEST_F(DemoEndToEnd, CatalanEnquiryRefusesAnUnknownCodeAndListsAKnownOne) {
     tmux_.SendKeys("Enter");
     ExpectScreen("PANTALLA    1");
     screen = tmux_.Capture();
-    EXPECT_EQ(Row(screen, 3),
+    EXPECT_EQ(ScreenRow(screen, 3),
               "DEP  D.EXPED.       IMPORT  ESTAT       DEP  D.EXPED.       IMPORT  ESTAT");
-    EXPECT_NE(Row(screen, 24).find("TOTAL"), std::string::npos) << screen;
+    EXPECT_NE(ScreenRow(screen, 24).find("TOTAL"), std::string::npos) << screen;
     EXPECT_TRUE(screen.find("PENDENT") != std::string::npos ||
                 screen.find("TORNAT") != std::string::npos)
         << screen;
@@ -144,7 +136,7 @@ TEST_F(DemoEndToEnd, CatalanEnquiryRefusesAnUnknownCodeAndListsAKnownOne) {
     // (The form is drawn over rows 1 and 2, so the cleared list shows it.)
     tmux_.SendKeys("Escape");
     EXPECT_TRUE(WaitForRow(5, "")) << tmux_.Capture();
-    EXPECT_NE(Row(tmux_.Capture(), 2).find("Codi de finca: 1"), std::string::npos)
+    EXPECT_NE(ScreenRow(tmux_.Capture(), 2).find("Codi de finca: 1"), std::string::npos)
         << tmux_.Capture();
     ExpectEndsOnEsc();
 }
@@ -152,7 +144,7 @@ TEST_F(DemoEndToEnd, CatalanEnquiryRefusesAnUnknownCodeAndListsAKnownOne) {
 TEST_F(DemoEndToEnd, SpanishSessionShowsSpanishTexts) {
     StartProgram("SPA");
     ExpectScreen("C\u00F3digo de finca:");
-    EXPECT_NE(Row(tmux_.Capture(), 1).find("Consulta de recibos pendientes y devueltos"),
+    EXPECT_NE(ScreenRow(tmux_.Capture(), 1).find("Consulta de recibos pendientes y devueltos"),
               std::string::npos)
         << tmux_.Capture();
 
@@ -161,7 +153,7 @@ TEST_F(DemoEndToEnd, SpanishSessionShowsSpanishTexts) {
     tmux_.SendKeys("Enter");
     ExpectScreen("PANTALLA    1");
     std::string screen = tmux_.Capture();
-    EXPECT_EQ(Row(screen, 3),
+    EXPECT_EQ(ScreenRow(screen, 3),
               "DEP  F.EXPED.      IMPORTE  ESTADO      DEP  F.EXPED.      IMPORTE  ESTADO");
     EXPECT_TRUE(screen.find("PENDIENTE") != std::string::npos ||
                 screen.find("DEVUELTO") != std::string::npos)
@@ -169,7 +161,7 @@ TEST_F(DemoEndToEnd, SpanishSessionShowsSpanishTexts) {
     EXPECT_EQ(screen.find("PENDENT "), std::string::npos) << screen;
     tmux_.SendKeys("PageDown");
     ExpectScreen("PANTALLA    2");
-    EXPECT_NE(Row(tmux_.Capture(), 5).find("TOTAL           "), std::string::npos)
+    EXPECT_NE(ScreenRow(tmux_.Capture(), 5).find("TOTAL           "), std::string::npos)
         << tmux_.Capture();
 
     tmux_.SendKeys("Escape");
@@ -187,13 +179,13 @@ TEST_F(DemoEndToEnd, F1OpensTheHelpViewerWhichPagesAndCloses) {
 
     tmux_.SendKeys("F1");
     ExpectScreen(first.substr(first.find_first_not_of(' ')));
-    EXPECT_NE(Row(tmux_.Capture(), 4).find("\u2554\u2550\u2550"), std::string::npos)
+    EXPECT_NE(ScreenRow(tmux_.Capture(), 4).find("\u2554\u2550\u2550"), std::string::npos)
         << tmux_.Capture();
 
     tmux_.SendKeys("PageDown");
     ExpectScreen(eighteenth);
     std::string screen = tmux_.Capture();
-    EXPECT_NE(Row(screen, 5).find(eighteenth), std::string::npos) << screen;
+    EXPECT_NE(ScreenRow(screen, 5).find(eighteenth), std::string::npos) << screen;
     EXPECT_EQ(screen.find(first.substr(first.find_first_not_of(' '))), std::string::npos) << screen;
 
     // F1 inside opens the suite's general help over it; Esc comes back.
@@ -208,7 +200,7 @@ TEST_F(DemoEndToEnd, F1OpensTheHelpViewerWhichPagesAndCloses) {
     EXPECT_TRUE(WaitForRow(4, "")) << tmux_.Capture();
     screen = tmux_.Capture();
     EXPECT_EQ(screen.find(eighteenth), std::string::npos) << screen;
-    EXPECT_NE(Row(screen, 2).find("Codi de finca:"), std::string::npos) << screen;
+    EXPECT_NE(ScreenRow(screen, 2).find("Codi de finca:"), std::string::npos) << screen;
     ExpectEndsOnEsc();
 }
 
