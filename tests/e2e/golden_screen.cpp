@@ -129,7 +129,8 @@ std::string WaitForScreen(TmuxSession& tmux, const std::string& text, int timeou
 std::string WaitUntilScreen(TmuxSession& tmux,
                             const std::function<bool(const std::string&)>& condition,
                             int timeout_ms) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(SlackMs(timeout_ms));
     do {
         if (condition(tmux.Capture())) {
             std::string settled = SettledCapture(tmux);

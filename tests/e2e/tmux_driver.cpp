@@ -101,8 +101,10 @@ bool TmuxSession::CommandEnded() {
     return Tmux("display-message -p -t e2e '#{pane_dead}'").rfind("1", 0) == 0;
 }
 
+int SlackMs(int timeout_ms) { return timeout_ms * 4; }
+
 bool TmuxSession::WaitFor(const std::string& text, int timeout_ms) {
-    const long long deadline = NowMs() + timeout_ms;
+    const long long deadline = NowMs() + SlackMs(timeout_ms);
     do {
         if (Capture().find(text) != std::string::npos) return true;
         PauseMs(20);
@@ -111,7 +113,7 @@ bool TmuxSession::WaitFor(const std::string& text, int timeout_ms) {
 }
 
 bool TmuxSession::WaitUntilEnded(int timeout_ms) {
-    const long long deadline = NowMs() + timeout_ms;
+    const long long deadline = NowMs() + SlackMs(timeout_ms);
     do {
         if (CommandEnded()) return true;
         PauseMs(20);

@@ -47,5 +47,10 @@ private:
     std::string socket_;
 };
 
+// The deadline for a wait of timeout_ms: several times longer, because a
+// sanitizer build on a busy machine runs many times slower. A deadline only
+// matters when a test is failing anyway.
+int SlackMs(int timeout_ms);
+
 // Quotes a text for /bin/sh.
 std::string ShellQuote(const std::string& text);
