@@ -94,8 +94,9 @@ struct InputEvent {
 // Returns at once: true with the next pending event, false when none is
 // pending. When no input is pending, pending screen changes are sent to the
 // terminal (only the cells that changed, in one write), and the call may
-// wait up to 10 ms for input so that polling loops do not spin. Mouse events
-// are delivered only while mouse reporting is on.
+// wait up to 100 ms for input so that polling loops do not spin; input ends
+// the wait at once. Mouse events are delivered only while mouse reporting is
+// on.
 bool PollInput(InputEvent& event);
 // Like PollInput but never waits and sends no screen changes: for a look at
 // the keyboard in the middle of work (the browse checks for Esc between two

@@ -28,8 +28,10 @@ constexpr int kInputFd = 0;
 constexpr int kOutputFd = 1;
 // How long a lone Esc waits for the rest of an escape sequence.
 constexpr long kEscapeDelayMs = 25;
-// How long PollInput waits for input when there is none.
-constexpr int kIdleWaitMs = 10;
+// How long PollInput waits for input when there is none. Input (and a
+// resize signal) ends the wait at once, so this only sets how often an idle
+// program wakes up; the callers poll again at once.
+constexpr int kIdleWaitMs = 100;
 
 bool started = false;
 bool raw_mode = false;
