@@ -230,6 +230,7 @@ void CloseDataFiles(std::int16_t& status) {
     std::memset(scratch.position_block, 0, sizeof scratch.position_block);
     if (status != 0) return;
     for (std::int16_t slot = 1; slot <= kFileSlots; ++slot) ClearSlot(table[slot]);
+    ForgetLockModes();
 }
 
 void GetKeyInfo(std::int16_t file_id, std::int16_t key_number, std::int16_t& key_length,

@@ -87,6 +87,8 @@ void CallWithLockRetry(std::int16_t slot_number, std::int16_t& operation, std::i
     if (attempts != 0) CloseWindow();
 }
 
+void ForgetLockModes() { lock_mode_stack.clear(); }
+
 void SetLockMode(std::int16_t file_id, const Text& letters, std::int16_t& status) {
     const std::int16_t slot_number = FindFileSlot(file_id);
     if (slot_number <= 0) {

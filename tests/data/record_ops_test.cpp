@@ -253,4 +253,19 @@ TEST_F(RecordOps, LockModesAndTheirStack) {
     EXPECT_EQ(status, kStatusNotOpen);
 }
 
+// A mode pushed before the files were closed must not come back to the file
+// that takes the same slot afterwards.
+TEST_F(RecordOps, ClosingTheFilesForgetsThePushedLockModes) {
+    std::int16_t status = -1;
+    SetLockMode(kFile, "+b", status);
+    ASSERT_EQ(LockModeOf(kFile), 2);
+    CloseDataFiles(status);
+    ASSERT_EQ(status, 0);
+    OpenDataFile(kFile, RootDir + "DADES\\Proves", record_, status);
+    ASSERT_EQ(status, 0);
+    SetLockMode(kFile, "a", status);
+    SetLockMode(kFile, "-", status);
+    EXPECT_EQ(LockModeOf(kFile), 1);
+}
+
 }  // namespace
