@@ -194,6 +194,7 @@ void OpenDataFile(std::int16_t file_id, const Text& path, std::span<char> record
         // could name another file.
         status = kRmInvalidFileName;
     } else {
+        bool created_elsewhere = false;
         for (;;) {
             status = OpenCall(slot, host_path);
             if (status == kRmFileLocked) {
@@ -203,6 +204,14 @@ void OpenDataFile(std::int16_t file_id, const Text& path, std::span<char> record
             if (status == kRmFileNotFound) {
                 status = CreateFromDictionary(slot, parts.base, host_path);
                 if (status == 0) continue;
+                // Another copy of the program created the file between our
+                // open and our create: open it again. Only once, so a path the
+                // record manager can neither open nor create cannot keep us
+                // here.
+                if (status == kRmFileExists && !created_elsewhere) {
+                    created_elsewhere = true;
+                    continue;
+                }
             }
             break;
         }

@@ -2,7 +2,13 @@
 // creation from the dictionary, closing, key information.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "data/record_layouts.h"
 #include "data/record_ops.h"
@@ -190,6 +196,43 @@ TEST_F(DataFiles, AfterCloseNoIdentifierIsOpenAndFilesOpenAgain) {
     ReadByKey(kEstatesFile, 0, Bytes({1, 0}), 0, status);
     EXPECT_EQ(status, 0);
     EXPECT_EQ(std::string(record, 16), Bytes({1, 0}) + std::string(14, 'a'));
+}
+
+// Two copies of the program start on an installation whose file is missing:
+// both fail to open it, one creates it, and the other's create then finds it
+// there. That copy must open the file, not refuse it. The dictionary here is
+// a pipe, so that the other copy can make the file exactly while this one
+// reads the dictionary.
+TEST_F(DataFiles, AFileCreatedByAnotherCopyMeanwhileIsOpened) {
+    MakeFile("Plantilla", SmallSpec(), {});
+    const std::string dictionary = (root_ / "ddf" / "Cursa.xdf").string();
+    ASSERT_EQ(::mkfifo(dictionary.c_str(), 0600), 0);
+    std::thread other_copy([&] {
+        // Wait (at most 10 s) until the dictionary is being read.
+        int fd = -1;
+        for (int tries = 0; fd < 0 && tries < 1000; ++tries) {
+            fd = ::open(dictionary.c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd < 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        if (fd < 0) return;
+        std::filesystem::copy_file(root_ / "DADES" / "Plantilla.dat", root_ / "DADES" / "Cursa.dat");
+        const std::string buffer = FileSpecBuffer(SmallSpec());
+        std::string bytes;
+        bytes.push_back(static_cast<char>(buffer.size() & 0xFF));
+        bytes.push_back(static_cast<char>(buffer.size() >> 8));
+        bytes += buffer;
+        const int flags = ::fcntl(fd, F_GETFL);
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+        EXPECT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+        ::close(fd);
+    });
+    std::int16_t status = -1;
+    char record[16];
+    OpenDataFile(7, RootDir + "DADES\\Cursa", record, status);
+    other_copy.join();
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(seen.ends.empty());
+    EXPECT_GT(FindFileSlot(7), 0);
 }
 
 }  // namespace
