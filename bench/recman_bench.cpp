@@ -21,169 +21,169 @@ namespace {
 constexpr std::uint32_t kReceipts = 1000000;
 
 std::string BenchPath() {
-  return (std::filesystem::temp_directory_path() / "ludraken-bench-receipts-v1.dat").string();
+    return (std::filesystem::temp_directory_path() / "ludraken-bench-receipts-v1.dat").string();
 }
 
 std::string Receipt(std::uint32_t n) {
-  namespace r = layout::receipt;
-  std::string rec(r::kSize, ' ');
-  char digits[16];
-  std::snprintf(digits, sizeof digits, "%04u", n / 2000 + 1);
-  rec.replace(r::kEstate, 2, PackDigits(digits));
-  std::snprintf(digits, sizeof digits, "%04u", (n / 40) % 50 + 1);
-  rec.replace(r::kUnit, 2, PackDigits(digits));
-  std::snprintf(digits, sizeof digits, "%04u%02u01", 2020 + (n % 40) / 12, (n % 40) % 12 + 1);
-  rec.replace(r::kDate, 4, PackDigits(digits));
-  rec[r::kSeries] = static_cast<char>(0x81);
-  const std::int32_t amount = static_cast<std::int32_t>(10000 + n % 90000);
-  std::memcpy(&rec[r::kAmount], &amount, 4);
-  rec[r::kState] = n % 7 == 0 ? 'D' : 'P';
-  return rec;
+    namespace r = layout::receipt;
+    std::string rec(r::kSize, ' ');
+    char digits[16];
+    std::snprintf(digits, sizeof digits, "%04u", n / 2000 + 1);
+    rec.replace(r::kEstate, 2, PackDigits(digits));
+    std::snprintf(digits, sizeof digits, "%04u", (n / 40) % 50 + 1);
+    rec.replace(r::kUnit, 2, PackDigits(digits));
+    std::snprintf(digits, sizeof digits, "%04u%02u01", 2020 + (n % 40) / 12, (n % 40) % 12 + 1);
+    rec.replace(r::kDate, 4, PackDigits(digits));
+    rec[r::kSeries] = static_cast<char>(0x81);
+    const std::int32_t amount = static_cast<std::int32_t>(10000 + n % 90000);
+    std::memcpy(&rec[r::kAmount], &amount, 4);
+    rec[r::kState] = n % 7 == 0 ? 'D' : 'P';
+    return rec;
 }
 
 struct Engine {
-  char block[128] = {};
-  char data[1536] = {};
-  char key[256] = {};
-  std::int16_t Call(std::int16_t op, std::uint32_t length = 1536, std::uint8_t key_length = 255) {
-    return RecordCall(op, block, data, length, key, key_length, 0);
-  }
+    char block[128] = {};
+    char data[1536] = {};
+    char key[256] = {};
+    std::int16_t Call(std::int16_t op, std::uint32_t length = 1536, std::uint8_t key_length = 255) {
+        return RecordCall(op, block, data, length, key, key_length, 0);
+    }
 };
 
 std::int16_t OpenEngine(Engine& e, std::int8_t mode = kOpenNormal) {
-  std::string path = BenchPath();
-  std::string owner = std::string(layout::kDataOwner) + '\0';
-  std::memcpy(e.data, owner.data(), owner.size());
-  std::memcpy(e.key, path.c_str(), path.size() + 1);
-  std::uint32_t length = static_cast<std::uint32_t>(owner.size());
-  return RecordCall(kOpOpen, e.block, e.data, length, e.key,
-                    static_cast<std::uint8_t>(path.size()), mode);
+    std::string path = BenchPath();
+    std::string owner = std::string(layout::kDataOwner) + '\0';
+    std::memcpy(e.data, owner.data(), owner.size());
+    std::memcpy(e.key, path.c_str(), path.size() + 1);
+    std::uint32_t length = static_cast<std::uint32_t>(owner.size());
+    return RecordCall(kOpOpen, e.block, e.data, length, e.key,
+                      static_cast<std::uint8_t>(path.size()), mode);
 }
 
 // Builds the file when it is missing; reports the seconds the inserts took.
 void EnsureFile() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  Engine e;
-  if (std::filesystem::exists(BenchPath()) && OpenEngine(e) == 0) {
-    std::uint32_t length = 1536;
-    if (RecordCall(kOpStat, e.block, e.data, length, e.key, 255, 0) == 0) {
-      std::uint32_t count = 0;
-      std::memcpy(&count, e.data + 6, 4);
-      if (count == kReceipts) {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    Engine e;
+    if (std::filesystem::exists(BenchPath()) && OpenEngine(e) == 0) {
+        std::uint32_t length = 1536;
+        if (RecordCall(kOpStat, e.block, e.data, length, e.key, 255, 0) == 0) {
+            std::uint32_t count = 0;
+            std::memcpy(&count, e.data + 6, 4);
+            if (count == kReceipts) {
+                e.Call(kOpClose);
+                return;
+            }
+        }
         e.Call(kOpClose);
-        return;
-      }
     }
+    FileSpec spec;
+    spec.record_length = layout::receipt::kSize;
+    spec.page_size = 4096;
+    spec.owner = layout::kDataOwner;
+    KeySpec key;
+    key.segments.push_back({0, layout::receipt::kKeySize, kSegDuplicates});
+    key.length = layout::receipt::kKeySize;
+    key.duplicates = true;
+    spec.keys.push_back(key);
+    std::string buffer = FileSpecBuffer(spec);
+    std::string path = BenchPath();
+    std::uint32_t length = static_cast<std::uint32_t>(buffer.size());
+    buffer.resize(1536, ' ');
+    RecordCall(kOpCreate, e.block, buffer.data(), length, path.data(),
+               static_cast<std::uint8_t>(path.size()), kCreateReplace);
+    OpenEngine(e, kOpenExclusive);
+    const auto start = std::chrono::steady_clock::now();
+    e.Call(kOpBeginTransaction);
+    for (std::uint32_t n = 0; n < kReceipts; ++n) {
+        const std::string rec = Receipt(n);
+        std::memcpy(e.data, rec.data(), rec.size());
+        e.Call(kOpInsert, static_cast<std::uint32_t>(rec.size()));
+    }
+    e.Call(kOpEndTransaction);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::fprintf(stderr, "inserted %u receipts in %.2f s\n", kReceipts, seconds);
     e.Call(kOpClose);
-  }
-  FileSpec spec;
-  spec.record_length = layout::receipt::kSize;
-  spec.page_size = 4096;
-  spec.owner = layout::kDataOwner;
-  KeySpec key;
-  key.segments.push_back({0, layout::receipt::kKeySize, kSegDuplicates});
-  key.length = layout::receipt::kKeySize;
-  key.duplicates = true;
-  spec.keys.push_back(key);
-  std::string buffer = FileSpecBuffer(spec);
-  std::string path = BenchPath();
-  std::uint32_t length = static_cast<std::uint32_t>(buffer.size());
-  buffer.resize(1536, ' ');
-  RecordCall(kOpCreate, e.block, buffer.data(), length, path.data(),
-             static_cast<std::uint8_t>(path.size()), kCreateReplace);
-  OpenEngine(e, kOpenExclusive);
-  const auto start = std::chrono::steady_clock::now();
-  e.Call(kOpBeginTransaction);
-  for (std::uint32_t n = 0; n < kReceipts; ++n) {
-    const std::string rec = Receipt(n);
-    std::memcpy(e.data, rec.data(), rec.size());
-    e.Call(kOpInsert, static_cast<std::uint32_t>(rec.size()));
-  }
-  e.Call(kOpEndTransaction);
-  const double seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  std::fprintf(stderr, "inserted %u receipts in %.2f s\n", kReceipts, seconds);
-  e.Call(kOpClose);
 }
 
 // Keys of existing receipts, spread over the file.
 const std::vector<std::string>& SampleKeys() {
-  static std::vector<std::string> keys;
-  if (keys.empty()) {
-    for (std::uint32_t n = 0; n < kReceipts; n += 997) {
-      keys.push_back(Receipt(n).substr(0, layout::receipt::kKeySize));
+    static std::vector<std::string> keys;
+    if (keys.empty()) {
+        for (std::uint32_t n = 0; n < kReceipts; n += 997) {
+            keys.push_back(Receipt(n).substr(0, layout::receipt::kKeySize));
+        }
     }
-  }
-  return keys;
+    return keys;
 }
 
 void EngineKeyed(benchmark::State& state, std::int16_t op) {
-  EnsureFile();
-  Engine e;
-  OpenEngine(e);
-  const auto& keys = SampleKeys();
-  std::size_t i = 0;
-  for (auto _ : state) {
-    std::memcpy(e.key, keys[i++ % keys.size()].data(), layout::receipt::kKeySize);
-    benchmark::DoNotOptimize(e.Call(op));
-  }
-  e.Call(kOpClose);
+    EnsureFile();
+    Engine e;
+    OpenEngine(e);
+    const auto& keys = SampleKeys();
+    std::size_t i = 0;
+    for (auto _ : state) {
+        std::memcpy(e.key, keys[i++ % keys.size()].data(), layout::receipt::kKeySize);
+        benchmark::DoNotOptimize(e.Call(op));
+    }
+    e.Call(kOpClose);
 }
 
 void EngineStep(benchmark::State& state, std::int16_t op) {
-  EnsureFile();
-  Engine e;
-  OpenEngine(e);
-  e.Call(op == kOpGetNext ? kOpGetFirst : kOpGetLast);
-  for (auto _ : state) {
-    if (e.Call(op, 1536, 0) != 0) e.Call(op == kOpGetNext ? kOpGetFirst : kOpGetLast);
-  }
-  struct rusage usage {};
-  getrusage(RUSAGE_SELF, &usage);
-  state.counters["max_rss_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
-  e.Call(kOpClose);
+    EnsureFile();
+    Engine e;
+    OpenEngine(e);
+    e.Call(op == kOpGetNext ? kOpGetFirst : kOpGetLast);
+    for (auto _ : state) {
+        if (e.Call(op, 1536, 0) != 0) e.Call(op == kOpGetNext ? kOpGetFirst : kOpGetLast);
+    }
+    struct rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["max_rss_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    e.Call(kOpClose);
 }
 
 void EngineDirect(benchmark::State& state) {
-  EnsureFile();
-  Engine e;
-  OpenEngine(e);
-  std::uint32_t position = 1;
-  for (auto _ : state) {
-    std::memcpy(e.data, &position, 4);
-    benchmark::DoNotOptimize(e.Call(kOpGetDirect));
-    position = position * 7919 % kReceipts + 1;
-  }
-  e.Call(kOpClose);
+    EnsureFile();
+    Engine e;
+    OpenEngine(e);
+    std::uint32_t position = 1;
+    for (auto _ : state) {
+        std::memcpy(e.data, &position, 4);
+        benchmark::DoNotOptimize(e.Call(kOpGetDirect));
+        position = position * 7919 % kReceipts + 1;
+    }
+    e.Call(kOpClose);
 }
 
 // The bare statements: the same SQL on a plain connection, copying the same
 // columns out, without the engine around them.
 struct Bare {
-  sqlite3* db = nullptr;
-  sqlite3_stmt* stmt = nullptr;
-  explicit Bare(const char* sql) {
-    sqlite3_open_v2(BenchPath().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
-    sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
-  }
-  ~Bare() {
-    sqlite3_finalize(stmt);
-    sqlite3_close(db);
-  }
-  // Steps once; copies image, position and data; resets.
-  bool Step(std::string& image, std::int64_t& position, char* data) {
-    const bool row = sqlite3_step(stmt) == SQLITE_ROW;
-    if (row) {
-      image.assign(static_cast<const char*>(sqlite3_column_blob(stmt, 0)),
-                   sqlite3_column_bytes(stmt, 0));
-      position = sqlite3_column_int64(stmt, 1);
-      std::memcpy(data, sqlite3_column_blob(stmt, 2), sqlite3_column_bytes(stmt, 2));
+    sqlite3* db = nullptr;
+    sqlite3_stmt* stmt = nullptr;
+    explicit Bare(const char* sql) {
+        sqlite3_open_v2(BenchPath().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+        sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
     }
-    sqlite3_reset(stmt);
-    return row;
-  }
+    ~Bare() {
+        sqlite3_finalize(stmt);
+        sqlite3_close(db);
+    }
+    // Steps once; copies image, position and data; resets.
+    bool Step(std::string& image, std::int64_t& position, char* data) {
+        const bool row = sqlite3_step(stmt) == SQLITE_ROW;
+        if (row) {
+            image.assign(static_cast<const char*>(sqlite3_column_blob(stmt, 0)),
+                         sqlite3_column_bytes(stmt, 0));
+            position = sqlite3_column_int64(stmt, 1);
+            std::memcpy(data, sqlite3_column_blob(stmt, 2), sqlite3_column_bytes(stmt, 2));
+        }
+        sqlite3_reset(stmt);
+        return row;
+    }
 };
 
 const char* kHead =
@@ -191,57 +191,58 @@ const char* kHead =
     " ON r.position = k.position ";
 
 void BareKeyed(benchmark::State& state, const char* where) {
-  EnsureFile();
-  const std::string sql = std::string(kHead) + where + " ORDER BY k.image, k.position LIMIT 1";
-  Bare bare(sql.c_str());
-  const auto& keys = SampleKeys();
-  std::string image;
-  std::int64_t position = 0;
-  char data[1536];
-  std::size_t i = 0;
-  for (auto _ : state) {
-    const std::string& key = keys[i++ % keys.size()];
-    sqlite3_bind_blob(bare.stmt, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
-    benchmark::DoNotOptimize(bare.Step(image, position, data));
-  }
+    EnsureFile();
+    const std::string sql = std::string(kHead) + where + " ORDER BY k.image, k.position LIMIT 1";
+    Bare bare(sql.c_str());
+    const auto& keys = SampleKeys();
+    std::string image;
+    std::int64_t position = 0;
+    char data[1536];
+    std::size_t i = 0;
+    for (auto _ : state) {
+        const std::string& key = keys[i++ % keys.size()];
+        sqlite3_bind_blob(bare.stmt, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+        benchmark::DoNotOptimize(bare.Step(image, position, data));
+    }
 }
 
 void BareStep(benchmark::State& state, bool forward) {
-  EnsureFile();
-  const std::string sql =
-      std::string(kHead) +
-      (forward ? "WHERE (k.image, k.position) > (?1, ?2) ORDER BY k.image, k.position LIMIT 1"
-               : "WHERE (k.image, k.position) < (?1, ?2)"
-                 " ORDER BY k.image DESC, k.position DESC LIMIT 1");
-  Bare bare(sql.c_str());
-  std::string image(forward ? "" : std::string(9, '\xFF'));
-  std::int64_t position = forward ? 0 : INT64_MAX;
-  char data[1536];
-  for (auto _ : state) {
-    sqlite3_bind_blob(bare.stmt, 1, image.data(), static_cast<int>(image.size()),
-                      SQLITE_TRANSIENT);
-    sqlite3_bind_int64(bare.stmt, 2, position);
-    if (!bare.Step(image, position, data)) {
-      image = forward ? "" : std::string(9, '\xFF');
-      position = forward ? 0 : INT64_MAX;
+    EnsureFile();
+    const std::string sql =
+        std::string(kHead) +
+        (forward ? "WHERE (k.image, k.position) > (?1, ?2) ORDER BY k.image, k.position LIMIT 1"
+                 : "WHERE (k.image, k.position) < (?1, ?2)"
+                   " ORDER BY k.image DESC, k.position DESC LIMIT 1");
+    Bare bare(sql.c_str());
+    std::string image(forward ? "" : std::string(9, '\xFF'));
+    std::int64_t position = forward ? 0 : INT64_MAX;
+    char data[1536];
+    for (auto _ : state) {
+        sqlite3_bind_blob(bare.stmt, 1, image.data(), static_cast<int>(image.size()),
+                          SQLITE_TRANSIENT);
+        sqlite3_bind_int64(bare.stmt, 2, position);
+        if (!bare.Step(image, position, data)) {
+            image = forward ? "" : std::string(9, '\xFF');
+            position = forward ? 0 : INT64_MAX;
+        }
     }
-  }
 }
 
 void BareDirect(benchmark::State& state) {
-  EnsureFile();
-  Bare bare("SELECT data FROM records WHERE position = ?1");
-  std::int64_t position = 1;
-  char data[1536];
-  for (auto _ : state) {
-    sqlite3_bind_int64(bare.stmt, 1, position);
-    if (sqlite3_step(bare.stmt) == SQLITE_ROW) {
-      std::memcpy(data, sqlite3_column_blob(bare.stmt, 0), sqlite3_column_bytes(bare.stmt, 0));
+    EnsureFile();
+    Bare bare("SELECT data FROM records WHERE position = ?1");
+    std::int64_t position = 1;
+    char data[1536];
+    for (auto _ : state) {
+        sqlite3_bind_int64(bare.stmt, 1, position);
+        if (sqlite3_step(bare.stmt) == SQLITE_ROW) {
+            std::memcpy(data, sqlite3_column_blob(bare.stmt, 0),
+                        sqlite3_column_bytes(bare.stmt, 0));
+        }
+        sqlite3_reset(bare.stmt);
+        benchmark::DoNotOptimize(data);
+        position = position * 7919 % kReceipts + 1;
     }
-    sqlite3_reset(bare.stmt);
-    benchmark::DoNotOptimize(data);
-    position = position * 7919 % kReceipts + 1;
-  }
 }
 
 BENCHMARK_CAPTURE(EngineKeyed, GetEqual, kOpGetEqual);

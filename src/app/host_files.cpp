@@ -93,7 +93,9 @@ bool HostFileExists(const std::string& path) {
     return ::stat(HostPath(path).c_str(), &st) == 0;
 }
 
-bool DeleteHostFile(const std::string& path) { return ::unlink(HostPath(path).c_str()) == 0; }
+bool DeleteHostFile(const std::string& path) {
+    return ::unlink(HostPath(path).c_str()) == 0;
+}
 
 bool ChangeHostDirectory(const std::string& path) {
     std::string p = HostPath(path);

@@ -6,13 +6,21 @@
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-bool IsLineEndChar(char c) { return c == '\r' || c == '\n'; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+bool IsLineEndChar(char c) {
+    return c == '\r' || c == '\n';
+}
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 }  // namespace
 
-bool ItemReader::AtLineEnd() const { return AtEnd() || IsLineEndChar(content_[position_]); }
+bool ItemReader::AtLineEnd() const {
+    return AtEnd() || IsLineEndChar(content_[position_]);
+}
 
 void ItemReader::SkipBlanks() {
     while (!AtEnd() && IsBlank(content_[position_])) ++position_;
@@ -124,7 +132,9 @@ double LeadingNumber(const Text& text) {
 std::int16_t RoundToInt16(double value) {
     if (std::isnan(value)) return 0;
     double rounded = std::nearbyint(value);
-    if (rounded <= std::numeric_limits<std::int16_t>::min()) return std::numeric_limits<std::int16_t>::min();
-    if (rounded >= std::numeric_limits<std::int16_t>::max()) return std::numeric_limits<std::int16_t>::max();
+    if (rounded <= std::numeric_limits<std::int16_t>::min())
+        return std::numeric_limits<std::int16_t>::min();
+    if (rounded >= std::numeric_limits<std::int16_t>::max())
+        return std::numeric_limits<std::int16_t>::max();
     return static_cast<std::int16_t>(rounded);
 }

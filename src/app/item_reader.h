@@ -23,7 +23,7 @@
 #include "app/basic_types.h"
 
 class ItemReader {
-public:
+  public:
     explicit ItemReader(Text content) : content_(std::move(content)) {}
 
     // Reads the next text item into out. False (out empty) when the content
@@ -44,7 +44,7 @@ public:
     // Moves the read position past the next line end (or to the end).
     void SkipLine();
 
-private:
+  private:
     bool AtLineEnd() const;
     void SkipBlanks();
     void ConsumeLineEnd();

@@ -57,10 +57,13 @@ Text LanguageText(const Text& value) {
     return code;
 }
 
-bool IsBlankText(const Text& text) { return text.find_first_not_of(' ') == Text::npos; }
+bool IsBlankText(const Text& text) {
+    return text.find_first_not_of(' ') == Text::npos;
+}
 
 void LoadColours(const Text& terminal_file) {
-    std::int16_t selection = RoundToInt16(LeadingNumber(ReadIniValue(terminal_file, "Pantalla", "Seleccio")));
+    std::int16_t selection =
+        RoundToInt16(LeadingNumber(ReadIniValue(terminal_file, "Pantalla", "Seleccio")));
     Text colours = ReadIniValue(terminal_file, "Pantalla", "Col" + std::to_string(selection));
     if (colours.empty()) colours = kDefaultColours;
     for (std::size_t scheme = 0; scheme < 5; ++scheme) {
@@ -110,7 +113,8 @@ void LoadSessionConfig() {
     OutputSetting = ReadIniValue(terminal_file, "Sistema", "Sortida");
     LanguageCode = LanguageText(ReadIniValue(terminal_file, "Sistema", "Idioma"));
     if (IsBlankText(LanguageCode))
-        LanguageCode = LanguageText(ReadIniValue(Environment("NUVROOT") + "Vesk.ini", "Usuari", "Idioma"));
+        LanguageCode =
+            LanguageText(ReadIniValue(Environment("NUVROOT") + "Vesk.ini", "Usuari", "Idioma"));
 
     if (!Environment("HTTP_USER_AGENT").empty() || !Environment("HTTP_ACCEPT").empty())
         RunEnvironment = "CGI";

@@ -11,11 +11,11 @@
 // background of scheme s.
 extern std::int16_t ColourTable[2][5];
 
-extern Text RootDir;      // NUVROOT as given (ends with a separator)
-extern Text ExeDir;       // NUVEXE
-extern Text TempDir;      // NUVTMP normalised, else TerminalDir
-extern Text MenuTitle;    // " " + Sessio.ini [Menu] Titol + " "
-extern Text MenuName;     // help topic of the form's F1
+extern Text RootDir;    // NUVROOT as given (ends with a separator)
+extern Text ExeDir;     // NUVEXE
+extern Text TempDir;    // NUVTMP normalised, else TerminalDir
+extern Text MenuTitle;  // " " + Sessio.ini [Menu] Titol + " "
+extern Text MenuName;   // help topic of the form's F1
 extern Text MenuEntry;
 extern Text MenuChain;
 extern Text Operator;

@@ -90,7 +90,9 @@ void DropTrailingLineEnd(Text& text) {
 
 }  // namespace
 
-void ResetProcessClipboard() { process_clipboard.clear(); }
+void ResetProcessClipboard() {
+    process_clipboard.clear();
+}
 
 Text GetClipboardText() {
     if (const ClipboardTool* tool = DesktopTool()) {
@@ -99,7 +101,8 @@ Text GetClipboardText() {
             std::string utf8;
             char buffer[4096];
             std::size_t count;
-            while ((count = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) utf8.append(buffer, count);
+            while ((count = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+                utf8.append(buffer, count);
             const int status = ::pclose(pipe);
             if (status == 0) {
                 Text text = Utf8ToCp850(utf8);
@@ -121,7 +124,8 @@ void SetClipboardText(const Text& text) {
         if (std::FILE* pipe = ::popen(command.c_str(), "w")) {
             // A tool that ends without reading everything must not end the
             // program (SIGPIPE) with the terminal still taken over.
-            struct sigaction ignore{}, previous{};
+            struct sigaction ignore {
+            }, previous{};
             sigemptyset(&ignore.sa_mask);
             ignore.sa_handler = SIG_IGN;
             ::sigaction(SIGPIPE, &ignore, &previous);

@@ -51,7 +51,9 @@ void LocateInWindow(std::int16_t row, std::int16_t column) {
     }
 }
 
-std::int16_t WindowInnerTop() { return WinDepth == 0 ? 1 : static_cast<std::int16_t>(WinTop + 1); }
+std::int16_t WindowInnerTop() {
+    return WinDepth == 0 ? 1 : static_cast<std::int16_t>(WinTop + 1);
+}
 
 std::int16_t WindowInnerLeft() {
     return WinDepth == 0 ? 1 : static_cast<std::int16_t>(WinLeft + 1);

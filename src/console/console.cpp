@@ -16,7 +16,9 @@ ScreenCell& CellAt(int row, int column) {
 }
 
 // Moves every row of the screen up one, the new bottom row blank.
-void ScrollScreenUp() { ScrollRect(1, 1, kScreenRows, kScreenColumns, 1); }
+void ScrollScreenUp() {
+    ScrollRect(1, 1, kScreenRows, kScreenColumns, 1);
+}
 
 void PutCharacter(std::uint8_t character) {
     if (grid.wrap_pending) {
@@ -38,12 +40,20 @@ void PutCharacter(std::uint8_t character) {
 
 }  // namespace
 
-const ScreenGrid& Screen() { return grid; }
+const ScreenGrid& Screen() {
+    return grid;
+}
 
-void ResetScreenGrid() { grid = ScreenGrid{}; }
+void ResetScreenGrid() {
+    grid = ScreenGrid{};
+}
 
-ConsoleDevice CurrentConsoleDevice() { return device; }
-void SetConsoleDevice(ConsoleDevice new_device) { device = new_device; }
+ConsoleDevice CurrentConsoleDevice() {
+    return device;
+}
+void SetConsoleDevice(ConsoleDevice new_device) {
+    device = new_device;
+}
 
 void MoveCursor(std::int16_t row, std::int16_t column) {
     const bool row_inside = row >= 1 && row <= kScreenRows;
@@ -116,10 +126,18 @@ void ReadCell(std::int16_t row, std::int16_t column, std::uint8_t& character,
     attribute = CellAt(row, column).attribute;
 }
 
-std::int16_t CursorRow() { return grid.cursor_row; }
-std::int16_t CursorColumn() { return grid.cursor_column; }
-std::int16_t ScreenRows() { return kScreenRows; }
-std::int16_t ScreenColumns() { return kScreenColumns; }
+std::int16_t CursorRow() {
+    return grid.cursor_row;
+}
+std::int16_t CursorColumn() {
+    return grid.cursor_column;
+}
+std::int16_t ScreenRows() {
+    return kScreenRows;
+}
+std::int16_t ScreenColumns() {
+    return kScreenColumns;
+}
 
 void ScrollRect(std::int16_t top, std::int16_t left, std::int16_t bottom, std::int16_t right,
                 std::int16_t count) {
@@ -141,6 +159,12 @@ void ScrollRect(std::int16_t top, std::int16_t left, std::int16_t bottom, std::i
     }
 }
 
-std::uint8_t CurrentAttribute() { return grid.attribute; }
-std::int16_t CursorSize() { return grid.cursor_size; }
-bool CursorVisible() { return grid.cursor_visible; }
+std::uint8_t CurrentAttribute() {
+    return grid.attribute;
+}
+std::int16_t CursorSize() {
+    return grid.cursor_size;
+}
+bool CursorVisible() {
+    return grid.cursor_visible;
+}

@@ -31,9 +31,12 @@ bool NextEvent(InputEvent& event, bool (*poll)(InputEvent&)) {
 bool PollInput(InputEvent& event) {
     event = InputEvent{};
     switch (CurrentConsoleDevice()) {
-        case ConsoleDevice::kVirtual: return NextEvent(event, VirtualPollInput);
-        case ConsoleDevice::kTerminal: return NextEvent(event, TerminalPollInput);
-        case ConsoleDevice::kMemory: break;
+        case ConsoleDevice::kVirtual:
+            return NextEvent(event, VirtualPollInput);
+        case ConsoleDevice::kTerminal:
+            return NextEvent(event, TerminalPollInput);
+        case ConsoleDevice::kMemory:
+            break;
     }
     // No device: nothing ever arrives; pause briefly so a polling loop does
     // not spin.
@@ -44,22 +47,32 @@ bool PollInput(InputEvent& event) {
 bool PeekInput(InputEvent& event) {
     event = InputEvent{};
     switch (CurrentConsoleDevice()) {
-        case ConsoleDevice::kVirtual: return NextEvent(event, VirtualPollInput);
-        case ConsoleDevice::kTerminal: return NextEvent(event, TerminalPeekInput);
-        case ConsoleDevice::kMemory: break;
+        case ConsoleDevice::kVirtual:
+            return NextEvent(event, VirtualPollInput);
+        case ConsoleDevice::kTerminal:
+            return NextEvent(event, TerminalPeekInput);
+        case ConsoleDevice::kMemory:
+            break;
     }
     return false;
 }
 
 void FlushInput() {
     switch (CurrentConsoleDevice()) {
-        case ConsoleDevice::kVirtual: VirtualFlushInput(); break;
-        case ConsoleDevice::kTerminal: TerminalFlushInput(); break;
-        case ConsoleDevice::kMemory: break;
+        case ConsoleDevice::kVirtual:
+            VirtualFlushInput();
+            break;
+        case ConsoleDevice::kTerminal:
+            TerminalFlushInput();
+            break;
+        case ConsoleDevice::kMemory:
+            break;
     }
 }
 
-void SetMouseReporting(bool on) { mouse_reporting = on; }
+void SetMouseReporting(bool on) {
+    mouse_reporting = on;
+}
 
 std::int16_t MouseButtonCount() {
     return CurrentConsoleDevice() == ConsoleDevice::kMemory ? 0 : 2;
@@ -67,9 +80,14 @@ std::int16_t MouseButtonCount() {
 
 void Beep() {
     switch (CurrentConsoleDevice()) {
-        case ConsoleDevice::kVirtual: VirtualBeep(); break;
-        case ConsoleDevice::kTerminal: TerminalBeep(); break;
-        case ConsoleDevice::kMemory: break;
+        case ConsoleDevice::kVirtual:
+            VirtualBeep();
+            break;
+        case ConsoleDevice::kTerminal:
+            TerminalBeep();
+            break;
+        case ConsoleDevice::kMemory:
+            break;
     }
 }
 
@@ -87,5 +105,9 @@ void Sleep(std::int32_t milliseconds) {
     }
 }
 
-bool GetInsertToggle() { return insert_toggle; }
-void SetInsertToggle(bool on) { insert_toggle = on; }
+bool GetInsertToggle() {
+    return insert_toggle;
+}
+void SetInsertToggle(bool on) {
+    insert_toggle = on;
+}

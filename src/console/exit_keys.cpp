@@ -23,10 +23,14 @@ std::uint16_t ParseHex(const Text& text) {
     std::uint32_t value = 0;
     for (char c : text) {
         int digit;
-        if (c >= '0' && c <= '9') digit = c - '0';
-        else if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
-        else break;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+        else
+            break;
         value = ((value << 4) | static_cast<std::uint32_t>(digit)) & 0xFFFF;
     }
     return static_cast<std::uint16_t>(value);
@@ -123,4 +127,6 @@ void SetExitKeys(const Text& letters, const Text& key_list) {
     }
 }
 
-void SetFieldChoices(const Text& list) { FieldChoices = list; }
+void SetFieldChoices(const Text& list) {
+    FieldChoices = list;
+}

@@ -24,7 +24,9 @@ bool PlainTopic(const Text& topic) {
 
 }  // namespace
 
-Text HelpLauncherCommand(const Text& topic) { return "KIVORA AJUDA\\" + topic + ".HTM"; }
+Text HelpLauncherCommand(const Text& topic) {
+    return "KIVORA AJUDA\\" + topic + ".HTM";
+}
 
 bool RunHelpLauncher(const Text& topic) {
     if (!PlainTopic(topic)) return false;
@@ -35,8 +37,8 @@ bool RunHelpLauncher(const Text& topic) {
     // The POSIX shell reads a backslash as an escape ("AJUDA\X" would reach
     // the launcher as "AJUDAX"), so there the document is quoted; the topic
     // holds no quote (checked above).
-    std::string command = have_comspec ? HelpLauncherCommand(topic)
-                                       : "KIVORA 'AJUDA\\" + topic + ".HTM'";
+    std::string command =
+        have_comspec ? HelpLauncherCommand(topic) : "KIVORA 'AJUDA\\" + topic + ".HTM'";
     char* argv[] = {interpreter.data(), option.data(), command.data(), nullptr};
 
     SuspendConsole();

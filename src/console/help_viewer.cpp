@@ -6,6 +6,8 @@
 // (underline) and 16 (reverse) switch a colour scheme on and, the next
 // time, back to normal; they take no place on the screen. At most 76
 // characters of a line are shown, from the second column of the window.
+#include "console/help_viewer.h"
+
 #include <algorithm>
 #include <string>
 
@@ -14,7 +16,6 @@
 #include "console/colour_schemes.h"
 #include "console/console.h"
 #include "console/help_launcher.h"
-#include "console/help_viewer.h"
 #include "console/keyboard.h"
 #include "console/windows.h"
 
@@ -39,8 +40,8 @@ std::string Record(const Document& doc, long n) {
     long start = (n - 1) * doc.record;
     long size = static_cast<long>(doc.bytes.size());
     if (n >= 1 && start < size)
-        record.replace(0, static_cast<std::size_t>(std::min(doc.record, size - start)),
-                       doc.bytes, static_cast<std::size_t>(start),
+        record.replace(0, static_cast<std::size_t>(std::min(doc.record, size - start)), doc.bytes,
+                       static_cast<std::size_t>(start),
                        static_cast<std::size_t>(std::min(doc.record, size - start)));
     return record;
 }
@@ -179,7 +180,9 @@ void ShowHelpViewer(const Text& topic) {
 
 }  // namespace
 
-void SetHelpKeyWaitHook(void (*hook)()) { key_wait_hook = hook; }
+void SetHelpKeyWaitHook(void (*hook)()) {
+    key_wait_hook = hook;
+}
 
 void ShowHelp(const Text& topic) {
     if (RunEnvironment == "WIN") {

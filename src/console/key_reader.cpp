@@ -37,17 +37,28 @@ bool NextEvent(InputEvent& event) {
 int KeypadDigit(const InputEvent& event) {
     if (event.kind != InputEvent::kKey || event.character != 0) return -1;
     switch (event.scan) {
-        case 0x52: return 0;  // Insert
-        case 0x4F: return 1;  // End
-        case 0x50: return 2;  // Down
-        case 0x51: return 3;  // PgDn
-        case 0x4B: return 4;  // Left
-        case 0x4C: return 5;  // keypad 5
-        case 0x4D: return 6;  // Right
-        case 0x47: return 7;  // Home
-        case 0x48: return 8;  // Up
-        case 0x49: return 9;  // PgUp
-        default: return -1;
+        case 0x52:
+            return 0;  // Insert
+        case 0x4F:
+            return 1;  // End
+        case 0x50:
+            return 2;  // Down
+        case 0x51:
+            return 3;  // PgDn
+        case 0x4B:
+            return 4;  // Left
+        case 0x4C:
+            return 5;  // keypad 5
+        case 0x4D:
+            return 6;  // Right
+        case 0x47:
+            return 7;  // Home
+        case 0x48:
+            return 8;  // Up
+        case 0x49:
+            return 9;  // PgUp
+        default:
+            return -1;
     }
 }
 
@@ -83,10 +94,14 @@ std::int16_t ApplyModifiers(std::int16_t key, const InputEvent& event) {
     if (event.left_alt || event.right_alt) {
         if (function_key) key = static_cast<std::int16_t>(key + 0x2D00);
     } else if (event.left_ctrl || event.right_ctrl) {
-        if (function_key) key = static_cast<std::int16_t>(key + 0x2300);
-        else if (key == keys::kHome) key = keys::kCtrlHome;
-        else if (key == keys::kRight) key = keys::kCtrlRight;
-        else if (key == keys::kLeft) key = keys::kCtrlLeft;
+        if (function_key)
+            key = static_cast<std::int16_t>(key + 0x2300);
+        else if (key == keys::kHome)
+            key = keys::kCtrlHome;
+        else if (key == keys::kRight)
+            key = keys::kCtrlRight;
+        else if (key == keys::kLeft)
+            key = keys::kCtrlLeft;
     } else if (event.shift) {
         if (function_key) key = static_cast<std::int16_t>(key + 0x1900);
     }

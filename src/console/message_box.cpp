@@ -39,8 +39,8 @@ void ShowMessageBox(std::int16_t row, Text& text) {
     std::vector<Text> lines;
     int widest = 0;
     for (int i = 0; i < n; ++i) {
-        lines.push_back(WithoutTrailingBlanks(text.substr(static_cast<std::size_t>(i) * kBoxWidth,
-                                                          kBoxWidth)));
+        lines.push_back(
+            WithoutTrailingBlanks(text.substr(static_cast<std::size_t>(i) * kBoxWidth, kBoxWidth)));
         widest = std::max(widest, static_cast<int>(lines.back().size()));
     }
     const int left = 41 - (widest + 1) / 2 - 2;

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 struct ScreenCell {
-    std::uint8_t character = ' ';  // code page 850
+    std::uint8_t character = ' ';   // code page 850
     std::uint8_t attribute = 0x07;  // background x 16 + foreground
     bool operator==(const ScreenCell&) const = default;
 };

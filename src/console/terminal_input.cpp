@@ -42,19 +42,31 @@ void ApplyModifiers(InputEvent& event, int parameter) {
 // The scan code for the final byte of CSI/SS3 cursor and F1-F4 keys.
 std::uint8_t ScanForFinal(unsigned char final_byte) {
     switch (final_byte) {
-        case 'A': return kScanUp;
-        case 'B': return kScanDown;
-        case 'C': return kScanRight;
-        case 'D': return kScanLeft;
+        case 'A':
+            return kScanUp;
+        case 'B':
+            return kScanDown;
+        case 'C':
+            return kScanRight;
+        case 'D':
+            return kScanLeft;
         case 'E':
-        case 'G': return kScanKeypad5;
-        case 'H': return kScanHome;
-        case 'F': return kScanEnd;
-        case 'P': return kScanF1;
-        case 'Q': return kScanF1 + 1;
-        case 'R': return kScanF1 + 2;
-        case 'S': return kScanF1 + 3;
-        default: return 0;
+        case 'G':
+            return kScanKeypad5;
+        case 'H':
+            return kScanHome;
+        case 'F':
+            return kScanEnd;
+        case 'P':
+            return kScanF1;
+        case 'Q':
+            return kScanF1 + 1;
+        case 'R':
+            return kScanF1 + 2;
+        case 'S':
+            return kScanF1 + 3;
+        default:
+            return 0;
     }
 }
 
@@ -62,20 +74,37 @@ std::uint8_t ScanForFinal(unsigned char final_byte) {
 std::uint8_t ScanForTilde(int number) {
     switch (number) {
         case 1:
-        case 7: return kScanHome;
-        case 2: return kScanInsert;
-        case 3: return kScanDelete;
+        case 7:
+            return kScanHome;
+        case 2:
+            return kScanInsert;
+        case 3:
+            return kScanDelete;
         case 4:
-        case 8: return kScanEnd;
-        case 5: return kScanPgUp;
-        case 6: return kScanPgDn;
-        case 11: case 12: case 13: case 14: case 15:
+        case 8:
+            return kScanEnd;
+        case 5:
+            return kScanPgUp;
+        case 6:
+            return kScanPgDn;
+        case 11:
+        case 12:
+        case 13:
+        case 14:
+        case 15:
             return static_cast<std::uint8_t>(kScanF1 + number - 11);
-        case 17: case 18: case 19: case 20: case 21:
+        case 17:
+        case 18:
+        case 19:
+        case 20:
+        case 21:
             return static_cast<std::uint8_t>(kScanF1 + 5 + number - 17);
-        case 23: return kScanF11;
-        case 24: return kScanF12;
-        default: return 0;
+        case 23:
+            return kScanF11;
+        case 24:
+            return kScanF12;
+        default:
+            return 0;
     }
 }
 
@@ -158,7 +187,8 @@ std::size_t DecodeCsi(const unsigned char* bytes, std::size_t size, InputEvent& 
     if (at >= size) return 0;
     const unsigned char final_byte = bytes[at];
     const std::size_t length = at + 1;
-    if ((final_byte < 0x40 && final_byte != '$') || final_byte > 0x7E) return 2;  // malformed: drop ESC [
+    if ((final_byte < 0x40 && final_byte != '$') || final_byte > 0x7E)
+        return 2;  // malformed: drop ESC [
     const Parameters parameters = ParseParameters(bytes + parameters_start, bytes + at);
 
     if (private_marker) {
@@ -283,8 +313,12 @@ std::size_t DecodeTerminalInput(const unsigned char* bytes, std::size_t size, bo
     }
     std::size_t used = 0;
     switch (bytes[1]) {
-        case '[': used = DecodeCsi(bytes, size, event); break;
-        case 'O': used = DecodeSs3(bytes, size, event); break;
+        case '[':
+            used = DecodeCsi(bytes, size, event);
+            break;
+        case 'O':
+            used = DecodeSs3(bytes, size, event);
+            break;
         case kEsc:
             // ESC ESC [ ... : some terminals send Alt+key this way.
             if (size > 2 && (bytes[2] == '[' || bytes[2] == 'O')) {

@@ -17,8 +17,8 @@
 // Decodes the event at the start of bytes[0..size). Returns the number of
 // bytes it takes; the event's kind is kNone when those bytes carry nothing
 // the program uses (an unknown sequence, a character outside the code page,
-// a mouse report for a cell outside the 80 x 25 screen). Returns 0 when the bytes are the beginning of a longer
-// sequence and more may still arrive; with at_end true (nothing more came
-// within the escape delay) a lone Esc is taken as the Esc key.
+// a mouse report for a cell outside the 80 x 25 screen). Returns 0 when the bytes are the beginning
+// of a longer sequence and more may still arrive; with at_end true (nothing more came within the
+// escape delay) a lone Esc is taken as the Esc key.
 std::size_t DecodeTerminalInput(const unsigned char* bytes, std::size_t size, bool at_end,
                                 InputEvent& event);

@@ -65,8 +65,8 @@ void RenderScreenUpdate(const ScreenGrid& wanted, const TerminalCapabilities& ca
     const bool full = !shown.valid;
     bool drawing = full;
     if (!full) {
-        drawing = !std::equal(std::begin(wanted.cells), std::end(wanted.cells),
-                              std::begin(shown.cells));
+        drawing =
+            !std::equal(std::begin(wanted.cells), std::end(wanted.cells), std::begin(shown.cells));
     }
 
     if (drawing) {

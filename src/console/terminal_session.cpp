@@ -51,8 +51,8 @@ volatile sig_atomic_t resized = 0;
 char restore_bytes[256];
 std::size_t restore_length = 0;
 
-constexpr int kExitSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT,
-                                SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
+constexpr int kExitSignals[] = {SIGINT,  SIGTERM, SIGHUP, SIGQUIT, SIGSEGV,
+                                SIGABRT, SIGBUS,  SIGFPE, SIGILL};
 
 long long NowMs() {
     timespec now{};
@@ -87,7 +87,8 @@ void PrepareRestoreBytes() {
 void EnterTerminal() {
     if (::isatty(kInputFd) && ::tcgetattr(kInputFd, &saved_modes) == 0) {
         termios raw = saved_modes;
-        raw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR | BRKINT | ISTRIP | INPCK);
+        raw.c_iflag &=
+            ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR | BRKINT | ISTRIP | INPCK);
         raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
         raw.c_cc[VMIN] = 0;
         raw.c_cc[VTIME] = 0;
@@ -122,7 +123,9 @@ void OnExitSignal(int signal_number) {
     ::raise(signal_number);
 }
 
-void OnResize(int) { resized = 1; }
+void OnResize(int) {
+    resized = 1;
+}
 
 // While a command runs in the foreground, Ctrl+C and Ctrl+\ reach the whole
 // process group: they are meant for the command, not for the program waiting
@@ -131,7 +134,7 @@ void OnResize(int) { resized = 1; }
 void OnSignalForCommand(int) {}
 
 void HoldInterruptsForCommand() {
-    struct sigaction action{};
+    struct sigaction action {};
     sigemptyset(&action.sa_mask);
     action.sa_handler = OnSignalForCommand;
     ::sigaction(SIGINT, &action, nullptr);
@@ -139,12 +142,12 @@ void HoldInterruptsForCommand() {
 }
 
 void InstallSignalHandlers() {
-    struct sigaction action{};
+    struct sigaction action {};
     sigemptyset(&action.sa_mask);
     action.sa_handler = OnExitSignal;
     action.sa_flags = SA_RESETHAND;
     for (int signal_number : kExitSignals) ::sigaction(signal_number, &action, nullptr);
-    struct sigaction resize{};
+    struct sigaction resize {};
     sigemptyset(&resize.sa_mask);
     resize.sa_handler = OnResize;
     resize.sa_flags = SA_RESTART;
@@ -272,8 +275,8 @@ bool TerminalPollInput(InputEvent& event) {
     // sequence may still come).
     TerminalFlushOutput();
     const long long waited = NowMs() - input_arrival_ms;
-    const int wait_ms = input.empty() ? kIdleWaitMs
-                                      : static_cast<int>(std::max(0LL, kEscapeDelayMs - waited));
+    const int wait_ms =
+        input.empty() ? kIdleWaitMs : static_cast<int>(std::max(0LL, kEscapeDelayMs - waited));
     ReadInput(wait_ms);
     return TakeEvent(event);
 }
@@ -289,6 +292,10 @@ void TerminalFlushInput() {
     input.clear();
 }
 
-void TerminalBeep() { pending_raw += '\a'; }
+void TerminalBeep() {
+    pending_raw += '\a';
+}
 
-void TerminalSendRaw(const std::string& bytes) { pending_raw += bytes; }
+void TerminalSendRaw(const std::string& bytes) {
+    pending_raw += bytes;
+}

@@ -20,7 +20,9 @@ unsigned char At(const Text& text, long position) {
 bool Inside(const Text& text, long position) {
     return position >= 1 && position <= static_cast<long>(text.size());
 }
-bool AboveBlank(const Text& text, long position) { return At(text, position) > ' '; }
+bool AboveBlank(const Text& text, long position) {
+    return At(text, position) > ' ';
+}
 bool IsControl(const Text& text, long position) {
     return Inside(text, position) && At(text, position) < ' ';
 }
@@ -104,8 +106,7 @@ void WrapText(Text& text, std::int16_t indent, std::int16_t width, const Text& a
                 break;
             case 'A':
             case 'B':
-                if (length > c + k &&
-                    line.find(' ', static_cast<std::size_t>(hang)) != Text::npos)
+                if (length > c + k && line.find(' ', static_cast<std::size_t>(hang)) != Text::npos)
                     Justify(line, m, hang + 1);
                 break;
             default:

@@ -38,7 +38,9 @@ void StartVirtualConsole() {
     FoldAccents = kFalse;
 }
 
-void QueueInput(const InputEvent& event) { queue.push_back(event); }
+void QueueInput(const InputEvent& event) {
+    queue.push_back(event);
+}
 
 void QueueKeys(std::initializer_list<KeyCode> codes) {
     for (KeyCode code : codes) {
@@ -75,7 +77,9 @@ void QueueClick(std::int16_t row, std::int16_t column, std::uint8_t button) {
     queue.push_back(release);
 }
 
-std::size_t PendingInputCount() { return queue.size(); }
+std::size_t PendingInputCount() {
+    return queue.size();
+}
 
 Text ScreenRowText(std::int16_t row) {
     Text text;
@@ -85,7 +89,9 @@ Text ScreenRowText(std::int16_t row) {
     return text;
 }
 
-std::string ScreenRowUtf8(std::int16_t row) { return Cp850ToUtf8(ScreenRowText(row)); }
+std::string ScreenRowUtf8(std::int16_t row) {
+    return Cp850ToUtf8(ScreenRowText(row));
+}
 
 std::string ScreenUtf8() {
     std::string out;
@@ -101,8 +107,12 @@ std::uint8_t ScreenAttribute(std::int16_t row, std::int16_t column) {
     return Screen().At(row, column).attribute;
 }
 
-std::int64_t VirtualClockMs() { return clock_ms; }
-int BeepCount() { return beeps; }
+std::int64_t VirtualClockMs() {
+    return clock_ms;
+}
+int BeepCount() {
+    return beeps;
+}
 
 bool VirtualPollInput(InputEvent& event) {
     if (queue.empty()) {
@@ -119,10 +129,14 @@ bool VirtualPollInput(InputEvent& event) {
     return true;
 }
 
-void VirtualFlushInput() { queue.clear(); }
+void VirtualFlushInput() {
+    queue.clear();
+}
 
 void VirtualSleep(std::int32_t milliseconds) {
     if (milliseconds > 0) clock_ms += milliseconds;
 }
 
-void VirtualBeep() { ++beeps; }
+void VirtualBeep() {
+    ++beeps;
+}

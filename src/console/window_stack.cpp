@@ -34,12 +34,14 @@
 namespace {
 
 constexpr long kHeaderBytes = 4;
-constexpr long kFieldBytes = 20;    // the ten 2-digit fields
-constexpr long kLengthBytes = 5;    // the trailing block length
-constexpr long kFirstBlock = 5;     // position of the first block
-constexpr long kMaxBlock = 99999;   // what the 5-digit length can hold
+constexpr long kFieldBytes = 20;   // the ten 2-digit fields
+constexpr long kLengthBytes = 5;   // the trailing block length
+constexpr long kFirstBlock = 5;    // position of the first block
+constexpr long kMaxBlock = 99999;  // what the 5-digit length can hold
 
-Text StackPath() { return TempDir + "WinPush.tmp"; }
+Text StackPath() {
+    return TempDir + "WinPush.tmp";
+}
 
 [[noreturn]] void StackFailure() {
     EndProgramWithMessage(TranslateText("No es pot escriure el fitxer de finestres ") +
@@ -133,9 +135,9 @@ void OpenWindow(std::int16_t top, std::int16_t left, std::int16_t bottom, std::i
     }
 
     std::string block;
-    for (long value : {long{CursorRow()}, long{CursorColumn()}, long{WinTop}, long{WinLeft},
-                       long{WinBottom}, long{WinRight}, long{top}, long{left}, long{bottom},
-                       long{right}})
+    for (long value :
+         {long{CursorRow()}, long{CursorColumn()}, long{WinTop}, long{WinLeft}, long{WinBottom},
+          long{WinRight}, long{top}, long{left}, long{bottom}, long{right}})
         block += ZeroPadNumber(static_cast<double>(value), 2);
     // Walk the rectangle in the stored order even when given upside down.
     int row_step = bottom >= top ? 1 : -1;

@@ -28,12 +28,15 @@ struct BrowsePage {
     std::int32_t overflow = 0;  // most a line shown so far ran past the width
 };
 
-Text BrowsePath() { return TempDir + "Browse.tmp"; }
+Text BrowsePath() {
+    return TempDir + "Browse.tmp";
+}
 
 void WriteLine(const BrowsePage& page, std::int32_t line, const Text& text) {
     LocateInWindow(static_cast<std::int16_t>(line), 1);
     const auto from = static_cast<std::size_t>(page.column - 1);
-    Text shown = from < text.size() ? text.substr(from, static_cast<std::size_t>(page.width)) : Text();
+    Text shown =
+        from < text.size() ? text.substr(from, static_cast<std::size_t>(page.width)) : Text();
     shown.resize(static_cast<std::size_t>(page.width), ' ');
     WriteText(shown);
 }
@@ -59,7 +62,8 @@ void DrawTitle(const BrowsePage& page, const Text& title) {
 
 Text PositionBytes(std::int32_t position) {
     Text bytes(4, '\0');
-    for (int i = 0; i < 4; ++i) bytes[static_cast<std::size_t>(i)] = static_cast<char>((position >> (8 * i)) & 0xFF);
+    for (int i = 0; i < 4; ++i)
+        bytes[static_cast<std::size_t>(i)] = static_cast<char>((position >> (8 * i)) & 0xFF);
     return bytes;
 }
 
@@ -85,11 +89,13 @@ void FillPage(BrowseList& list, BrowsePage& page) {
             blank_from = line;
         } else {
             WriteLine(page, line, list.text);
-            page.overflow = std::max(page.overflow, static_cast<std::int32_t>(list.text.size()) - page.width);
+            page.overflow =
+                std::max(page.overflow, static_cast<std::int32_t>(list.text.size()) - page.width);
             if (list.at_end) page.line = std::min(page.line, line);
         }
         if (!list.found || list.at_end) {
-            for (std::int32_t blank = blank_from; blank <= page.lines; ++blank) WriteLine(page, blank, Text());
+            for (std::int32_t blank = blank_from; blank <= page.lines; ++blank)
+                WriteLine(page, blank, Text());
             reached_end = true;
             break;
         }
@@ -254,4 +260,6 @@ void BrowseLookup(std::int16_t browse_number, std::int16_t& result) {
     if (file_id > 0) SetLockMode(file_id, "-", status);
 }
 
-void SetBrowseKeyWaitHook(void (*hook)()) { KeyWaitHook = hook; }
+void SetBrowseKeyWaitHook(void (*hook)()) {
+    KeyWaitHook = hook;
+}

@@ -2,7 +2,6 @@
 // (opened with F4 from browse 1) the same estates by name, with the same
 // line.
 #include "data/browse.h"
-
 #include "data/data_files.h"
 #include "data/record_layouts.h"
 #include "format/packed_digits.h"
@@ -15,7 +14,8 @@ constexpr std::int16_t kEstatesByName = 2;
 
 // The estate code as the form's field holds it: the last 3 of its 4 digits.
 Text EstateCode() {
-    const Text digits = UnpackDigits(Text(EstateRecord + layout::estate::kCode, layout::estate::kCodeSize));
+    const Text digits =
+        UnpackDigits(Text(EstateRecord + layout::estate::kCode, layout::estate::kCodeSize));
     return digits.substr(digits.size() - 3);
 }
 
@@ -23,7 +23,8 @@ Text EstateCode() {
 
 Text BrowseLine(std::int16_t browse_number) {
     if (browse_number != kEstatesByCode && browse_number != kEstatesByName) return Text();
-    return EstateCode() + "  " + Text(EstateRecord + layout::estate::kName, layout::estate::kNameSize);
+    return EstateCode() + "  " +
+           Text(EstateRecord + layout::estate::kName, layout::estate::kNameSize);
 }
 
 // A pick in the nested browse by name comes here without a form field (form

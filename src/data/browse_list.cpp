@@ -18,7 +18,8 @@ void Put32(char* at, std::int32_t value) {
 
 std::int32_t Get32(const char* at) {
     std::uint32_t bits = 0;
-    for (int i = 0; i < 4; ++i) bits |= static_cast<std::uint32_t>(static_cast<unsigned char>(at[i])) << (8 * i);
+    for (int i = 0; i < 4; ++i)
+        bits |= static_cast<std::uint32_t>(static_cast<unsigned char>(at[i])) << (8 * i);
     return static_cast<std::int32_t>(bits);
 }
 
@@ -60,7 +61,8 @@ void ClearCurrent(BrowseList& list) {
 }
 
 void AppendEntry(BrowseList& list, const Text& text, std::int32_t record_position) {
-    const auto length = static_cast<std::int32_t>(std::min<std::size_t>(text.size(), kMaxLineLength));
+    const auto length =
+        static_cast<std::int32_t>(std::min<std::size_t>(text.size(), kMaxLineLength));
     Text bytes(kBrowseHeaderSize, '\0');
     Put32(bytes.data(), list.last_written);
     Put32(bytes.data() + 4, record_position);
@@ -181,7 +183,8 @@ std::int32_t StepBrowseEntries(BrowseList& list, std::int32_t count) {
         } else if (!list.found) {
             list.read_position = from;
         } else {
-            list.read_position = from + kBrowseHeaderSize + static_cast<std::int32_t>(list.text.size());
+            list.read_position =
+                from + kBrowseHeaderSize + static_cast<std::int32_t>(list.text.size());
         }
         FetchBrowseEntry(list);
         if (!list.found) {

@@ -82,8 +82,8 @@ std::int16_t CreateFromDictionary(FileSlot& slot, const Text& base, const std::s
         size = static_cast<unsigned char>(dictionary[0]) |
                (static_cast<std::size_t>(static_cast<unsigned char>(dictionary[1])) << 8);
     }
-    size = std::min({size, dictionary.size() >= 2 ? dictionary.size() - 2 : 0,
-                     std::size_t{kDataBufferSize}});
+    size = std::min(
+        {size, dictionary.size() >= 2 ? dictionary.size() - 2 : 0, std::size_t{kDataBufferSize}});
     char data[kDataBufferSize];
     std::memset(data, ' ', sizeof data);
     if (size > 0) std::memcpy(data, dictionary.data() + 2, size);
@@ -124,14 +124,19 @@ void RefuseOpen(const Text& path, std::int16_t status) {
     }
 }
 
-void ClearSlot(FileSlot& slot) { slot = FileSlot{}; }
+void ClearSlot(FileSlot& slot) {
+    slot = FileSlot{};
+}
 
 }  // namespace
 
-FileSlot& SlotAt(std::int16_t slot) { return table[slot]; }
+FileSlot& SlotAt(std::int16_t slot) {
+    return table[slot];
+}
 
 std::uint32_t RecordBytes(const FileSlot& slot) {
-    const std::uint32_t length = slot.record_length > 0 ? static_cast<std::uint32_t>(slot.record_length) : 0;
+    const std::uint32_t length =
+        slot.record_length > 0 ? static_cast<std::uint32_t>(slot.record_length) : 0;
     return std::min({length, kDataBufferSize, static_cast<std::uint32_t>(slot.record.size())});
 }
 
@@ -156,11 +161,19 @@ void DataWait(std::int32_t milliseconds) {
     }
 }
 
-void SetDataWaitHook(DataWaitHook hook) { wait_hook = hook; }
-void SetDataKeyWaitHook(DataKeyWaitHook hook) { key_wait_hook = hook; }
-void SetDataEndHook(DataEndHook hook) { end_hook = hook; }
+void SetDataWaitHook(DataWaitHook hook) {
+    wait_hook = hook;
+}
+void SetDataKeyWaitHook(DataKeyWaitHook hook) {
+    key_wait_hook = hook;
+}
+void SetDataEndHook(DataEndHook hook) {
+    end_hook = hook;
+}
 
-Text DataOwnerName() { return Text{kOwnerFirst, kOwnerSecond, kOwnerThird, kOwnerFourth}; }
+Text DataOwnerName() {
+    return Text{kOwnerFirst, kOwnerSecond, kOwnerThird, kOwnerFourth};
+}
 
 std::int16_t FindFileSlot(std::int16_t file_id) {
     std::int16_t free_slot = 0;
@@ -266,6 +279,7 @@ void GetKeyInfo(std::int16_t file_id, std::int16_t key_number, std::int16_t& key
             at += kRmSegmentBlockSize;
             if ((flags & kSegContinued) == 0) break;
         }
-        if (key == key_number) key_length = static_cast<std::int16_t>(std::min<std::uint32_t>(sum, kMaxKeyLength));
+        if (key == key_number)
+            key_length = static_cast<std::int16_t>(std::min<std::uint32_t>(sum, kMaxKeyLength));
     }
 }

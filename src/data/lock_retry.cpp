@@ -43,7 +43,8 @@ std::int32_t RandomDelayMs() {
 void CallWithLockRetry(std::int16_t slot_number, std::int16_t& operation, std::int16_t& status) {
     FileSlot& slot = SlotAt(slot_number);
     const std::int16_t plain_operation = operation;
-    if (slot.lock_mode != 0 && Lockable(operation)) operation = static_cast<std::int16_t>(operation + kLockBias);
+    if (slot.lock_mode != 0 && Lockable(operation))
+        operation = static_cast<std::int16_t>(operation + kLockBias);
 
     // Keys shorter than the key buffer are completed so that the "greater"
     // operations start below and the "less" ones above every longer key.
@@ -87,7 +88,9 @@ void CallWithLockRetry(std::int16_t slot_number, std::int16_t& operation, std::i
     if (attempts != 0) CloseWindow();
 }
 
-void ForgetLockModes() { lock_mode_stack.clear(); }
+void ForgetLockModes() {
+    lock_mode_stack.clear();
+}
 
 void SetLockMode(std::int16_t file_id, const Text& letters, std::int16_t& status) {
     const std::int16_t slot_number = FindFileSlot(file_id);
@@ -98,9 +101,18 @@ void SetLockMode(std::int16_t file_id, const Text& letters, std::int16_t& status
     FileSlot& slot = SlotAt(slot_number);
     for (const char letter : letters) {
         switch (letter) {
-            case 'D': case 'd': slot.lock_mode = 0; break;
-            case 'A': case 'a': slot.lock_mode = 1; break;
-            case 'B': case 'b': slot.lock_mode = 2; break;
+            case 'D':
+            case 'd':
+                slot.lock_mode = 0;
+                break;
+            case 'A':
+            case 'a':
+                slot.lock_mode = 1;
+                break;
+            case 'B':
+            case 'b':
+                slot.lock_mode = 2;
+                break;
             case '+':
                 lock_mode_stack.push_back(static_cast<char>(slot_number));
                 lock_mode_stack.push_back(static_cast<char>(slot.lock_mode));

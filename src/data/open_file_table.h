@@ -18,11 +18,11 @@ constexpr std::uint32_t kMaxKeyLength = 255;
 struct FileSlot {
     std::int16_t file_id = 0;
     char position_block[128] = {};
-    std::span<char> record;           // the caller's record variable
-    std::int32_t record_length = 0;   // as Stat reports it
-    std::int16_t key_number = 0;      // the current key
-    Text key_value;                   // as long as the current key
-    std::int16_t lock_mode = 0;       // 0 none, 1 lock and wait, 2 lock, no wait
+    std::span<char> record;          // the caller's record variable
+    std::int32_t record_length = 0;  // as Stat reports it
+    std::int16_t key_number = 0;     // the current key
+    Text key_value;                  // as long as the current key
+    std::int16_t lock_mode = 0;      // 0 none, 1 lock and wait, 2 lock, no wait
 };
 
 // Slot 1..40; the caller has checked the number (FindFileSlot).

@@ -15,7 +15,7 @@ constexpr char kDataOwner[] = "LDKN";
 
 namespace owner {  // DADES\PropietV, record 324
 constexpr std::size_t kSize = 324;
-constexpr std::size_t kCode = 0, kCodeSize = 2;    // key 0
+constexpr std::size_t kCode = 0, kCodeSize = 2;  // key 0
 constexpr std::size_t kName = 2, kNameSize = 30;
 }  // namespace owner
 

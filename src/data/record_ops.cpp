@@ -21,7 +21,9 @@ void TakeReturnedKey(FileSlot& slot, const char* key) {
     slot.key_value.assign(key, std::min<std::size_t>(slot.key_value.size(), kMaxKeyLength));
 }
 
-std::int8_t KeyNumberOf(const FileSlot& slot) { return static_cast<std::int8_t>(slot.key_number); }
+std::int8_t KeyNumberOf(const FileSlot& slot) {
+    return static_cast<std::int8_t>(slot.key_number);
+}
 
 // The segment blocks of a Stat answer: where each key's blocks start, and
 // how many blocks there are in all.
@@ -129,8 +131,8 @@ std::int32_t ReadAtPosition(std::int16_t file_id, std::int32_t position) {
     std::memset(data, ' ', sizeof data);
     const auto bytes = static_cast<std::uint32_t>(position);
     for (int i = 0; i < 4; ++i) data[i] = static_cast<char>((bytes >> (8 * i)) & 0xFF);
-    const std::int16_t status = RecordCall(kOpGetDirect, slot.position_block, data, data_length,
-                                           key, 0, KeyNumberOf(slot));
+    const std::int16_t status =
+        RecordCall(kOpGetDirect, slot.position_block, data, data_length, key, 0, KeyNumberOf(slot));
     if (status == 0 || status == kRmDataBufferTooShort) {
         TakeReturnedKey(slot, key);
         const std::uint32_t copied = std::min(RecordBytes(slot), data_length);
@@ -165,7 +167,8 @@ Text KeyImage(const Text& key_value, std::int16_t file_id) {
                          image.begin() + static_cast<std::ptrdiff_t>(p + length));
         } else if ((flags & kSegAlternate) && has_table) {
             for (std::size_t i = p; i < p + length && i < image.size(); ++i) {
-                image[i] = static_cast<char>(answer.bytes[table + static_cast<unsigned char>(image[i])]);
+                image[i] =
+                    static_cast<char>(answer.bytes[table + static_cast<unsigned char>(image[i])]);
             }
         }
         p += length;

@@ -55,7 +55,8 @@ Text FormatAmount(const Text& mask, double amount) {
     if (forced_digit && width > 0) normal[width - 1] = '9';
     // A comma before every group of three places counted from the right.
     if (thousands)
-        for (std::ptrdiff_t p = static_cast<std::ptrdiff_t>(width) - 3; p >= 1; p -= 4) normal[p - 1] = ',';
+        for (std::ptrdiff_t p = static_cast<std::ptrdiff_t>(width) - 3; p >= 1; p -= 4)
+            normal[p - 1] = ',';
 
     double value;
     const bool pesetas = !CurrencyCurrent.empty() && CurrencyCurrent[0] == 'P';

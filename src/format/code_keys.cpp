@@ -6,7 +6,9 @@
 
 namespace {
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // The digits of the group's numeric value, without sign or leading zeros,
 // in width digits: zero-padded on the left or cut to the rightmost ones.

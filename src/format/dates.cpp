@@ -42,11 +42,14 @@ Text DateDigits(const Text& packed) {
     return digits;
 }
 
-int TwoDigits(const Text& digits, std::size_t at) { return (digits[at] - '0') * 10 + (digits[at + 1] - '0'); }
+int TwoDigits(const Text& digits, std::size_t at) {
+    return (digits[at] - '0') * 10 + (digits[at + 1] - '0');
+}
 
 CivilDate TakeApart(const Text& packed) {
     const Text digits = DateDigits(packed);
-    return {TwoDigits(digits, 0) * 100 + TwoDigits(digits, 2), TwoDigits(digits, 4), TwoDigits(digits, 6)};
+    return {TwoDigits(digits, 0) * 100 + TwoDigits(digits, 2), TwoDigits(digits, 4),
+            TwoDigits(digits, 6)};
 }
 
 bool Before(const CivilDate& a, const CivilDate& b) {
@@ -55,7 +58,9 @@ bool Before(const CivilDate& a, const CivilDate& b) {
     return a.day < b.day;
 }
 
-Text WithoutLeadingZeros(int n) { return std::to_string(n); }
+Text WithoutLeadingZeros(int n) {
+    return std::to_string(n);
+}
 
 Text TwoDigitText(int n) {
     Text text = std::to_string(n);
@@ -149,7 +154,8 @@ Text FormatDate(const Text& date, std::int16_t mode, const Text& selector) {
             } else if (letter == 'A' && wants_year) {
                 part = year;
             } else if (letter == 'M' && wants_month) {
-                const Text name = civil.month >= 1 && civil.month <= 12 ? words.months[civil.month - 1] : "";
+                const Text name =
+                    civil.month >= 1 && civil.month <= 12 ? words.months[civil.month - 1] : "";
                 if (mode >= 2)
                     part = name;
                 else if (mode == 1)
@@ -166,7 +172,8 @@ Text FormatDate(const Text& date, std::int16_t mode, const Text& selector) {
                     text += DatCaracter[0];
                 } else if (letter == 'M') {
                     const char initial = part.empty() ? 0 : part[0];
-                    const bool vowel = std::strchr("AEIOUaeiou", initial) != nullptr && initial != 0;
+                    const bool vowel =
+                        std::strchr("AEIOUaeiou", initial) != nullptr && initial != 0;
                     text += vowel ? words.before_vowel : words.before_consonant;
                 } else {
                     text += words.before_day_or_year;

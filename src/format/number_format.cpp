@@ -25,7 +25,9 @@ void LoadNumberSettings() {
     SettingsLoaded = true;
 }
 
-bool IsDigitPlace(char c) { return c == '9' || c == 'Z' || c == 'z' || c == '*'; }
+bool IsDigitPlace(char c) {
+    return c == '9' || c == 'Z' || c == 'z' || c == '*';
+}
 
 const double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
@@ -59,8 +61,8 @@ Text ScaledDigits(double magnitude, std::size_t places) {
     }
     // The C library prints the exact binary value, rounding ties to even.
     Text printed(330 + places, '\0');
-    const int length = std::snprintf(printed.data(), printed.size(), "%.*f",
-                                     static_cast<int>(places), magnitude);
+    const int length =
+        std::snprintf(printed.data(), printed.size(), "%.*f", static_cast<int>(places), magnitude);
     printed.resize(length > 0 ? static_cast<std::size_t>(length) : 0);
     Text digits;
     digits.reserve(printed.size());

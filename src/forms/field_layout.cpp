@@ -12,12 +12,17 @@ std::int16_t ClampToInt16(int value) {
 
 }  // namespace
 
-bool IsDisplayOnly(int form, int field) { return (FieldSpec(field, 5, form) & kFlagDisplayOnly) != 0; }
+bool IsDisplayOnly(int form, int field) {
+    return (FieldSpec(field, 5, form) & kFlagDisplayOnly) != 0;
+}
 
-std::int16_t FieldRow(int form, int field) { return FieldSpec(field, 0, form); }
+std::int16_t FieldRow(int form, int field) {
+    return FieldSpec(field, 0, form);
+}
 
 std::int16_t ValueColumn(int form, int field) {
-    return ClampToInt16(FieldSpec(field, 1, form) + static_cast<int>(FieldLabel(field, form).size()));
+    return ClampToInt16(FieldSpec(field, 1, form) +
+                        static_cast<int>(FieldLabel(field, form).size()));
 }
 
 std::int16_t LineWidth(int form, int field) {

@@ -5,12 +5,12 @@
 
 #include <algorithm>
 
+#include "app/session_config.h"
 #include "console/colour_schemes.h"
 #include "console/console.h"
 #include "console/field_editor.h"
 #include "console/keyboard.h"
 #include "console/windows.h"
-#include "app/session_config.h"
 #include "data/browse.h"
 #include "forms/field_layout.h"
 #include "forms/form_tables.h"
@@ -34,7 +34,9 @@ EditableRange FindEditableRange(int form) {
     return range;
 }
 
-bool AllBlank(const Text& text) { return text.find_first_not_of(' ') == Text::npos; }
+bool AllBlank(const Text& text) {
+    return text.find_first_not_of(' ') == Text::npos;
+}
 
 void BlankDescription(int form, int field) {
     std::int16_t width = FieldSpec(field, 4, form);
@@ -115,8 +117,8 @@ void EditCurrentField(int form, int field, KeyCode& last_key) {
         }
         // A blank start left blank keeps what the field held.
         if (blank_start && AllBlank(working)) working = stored;
-        if (SetFieldValue(static_cast<std::int16_t>(form), working, static_cast<std::int16_t>(field),
-                          last_key) == 0)
+        if (SetFieldValue(static_cast<std::int16_t>(form), working,
+                          static_cast<std::int16_t>(field), last_key) == 0)
             break;
         Beep();
     }
@@ -202,13 +204,15 @@ void EditFields(int form, bool linked_run, KeyCode& last_key) {
 void RunForm(std::int16_t& form_number, std::int16_t& last_key) {
     bool linked_run = form_number < 0;
     // -32768 has no positive counterpart; it names no form anyway.
-    if (linked_run) form_number = form_number == -32768 ? 32767 : static_cast<std::int16_t>(-form_number);
+    if (linked_run)
+        form_number = form_number == -32768 ? 32767 : static_cast<std::int16_t>(-form_number);
     int form = form_number;
 
     bool windowed = FormWindow(1, form) != 0;
     if (windowed) {
         SetColourScheme("+n");
-        OpenWindow(FormWindow(1, form), FormWindow(2, form), FormWindow(3, form), FormWindow(4, form));
+        OpenWindow(FormWindow(1, form), FormWindow(2, form), FormWindow(3, form),
+                   FormWindow(4, form));
         DrawWindowFrame(2);
         SetColourScheme("-");
     }

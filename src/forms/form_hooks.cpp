@@ -80,7 +80,8 @@ void DrawForm(std::int16_t form_number) {
         WriteText(FieldLabel(field, form_number));
     }
     SetColourScheme("h");
-    for (int field = 1; field <= count; ++field) DisplayField(form_number, static_cast<std::int16_t>(field));
+    for (int field = 1; field <= count; ++field)
+        DisplayField(form_number, static_cast<std::int16_t>(field));
 }
 
 void DisplayField(std::int16_t form_number, std::int16_t field) {
@@ -95,8 +96,9 @@ void DisplayField(std::int16_t form_number, std::int16_t field) {
     if (!options.empty()) {
         Text description;
         if (FindChoice(options, value, description))
-            WriteText(FixedWidth(description, FieldSpec(field, 2, form_number) +
-                                                  std::max<std::int16_t>(FieldSpec(field, 4, form_number), 0)));
+            WriteText(FixedWidth(description,
+                                 FieldSpec(field, 2, form_number) +
+                                     std::max<std::int16_t>(FieldSpec(field, 4, form_number), 0)));
     } else if (width == 0) {
         WriteText(value);
     } else {

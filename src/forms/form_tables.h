@@ -32,17 +32,17 @@ void LoadFormFile();
 bool LoadFormText(const Text& content);
 
 // Readers. Texts are copies owned by the caller.
-Text FormKeys(int form);                           // key list, untranslated
-std::int16_t FormFieldCount(int form);             // 0..MaxFields
-std::int16_t FormLink(int form);                   // linked form, 0 none
-std::int16_t FormWindow(int entry, int form);      // 1 top, 2 left, 3 bottom, 4 right
+Text FormKeys(int form);                                 // key list, untranslated
+std::int16_t FormFieldCount(int form);                   // 0..MaxFields
+std::int16_t FormLink(int form);                         // linked form, 0 none
+std::int16_t FormWindow(int entry, int form);            // 1 top, 2 left, 3 bottom, 4 right
 std::int16_t FieldSpec(int field, int entry, int form);  // entry 0..7
 Text FieldLabel(int field, int form);
 Text FieldOptions(int field, int form);
-Text FieldValue(int field, int form);              // exactly FieldSpec(field, 2) long
-std::int16_t BrowseSpec(int entry, int browse);    // entry 0..7
+Text FieldValue(int field, int form);            // exactly FieldSpec(field, 2) long
+std::int16_t BrowseSpec(int entry, int browse);  // entry 0..7
 Text BrowseTitle(int browse);
-Text PageStartKeys(int entry);                     // 1..22, 9 bytes; empty outside
+Text PageStartKeys(int entry);  // 1..22, 9 bytes; empty outside
 
 // Writers for the two tables that change after loading. StoreFieldValue
 // belongs to the form driver (others go through SetFieldValue); the value is

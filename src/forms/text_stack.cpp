@@ -30,7 +30,8 @@ Text PopText() {
     }
     std::size_t end = text_stack.size() - 2;
     std::size_t length = static_cast<unsigned char>(text_stack[end]) |
-                         static_cast<std::size_t>(static_cast<unsigned char>(text_stack[end + 1])) << 8;
+                         static_cast<std::size_t>(static_cast<unsigned char>(text_stack[end + 1]))
+                             << 8;
     if (length > end) length = end;
     Text text = text_stack.substr(end - length, length);
     text_stack.resize(end - length);

@@ -31,7 +31,9 @@ constexpr char kVertical = '\xB3';
 
 CalculatorState Calc;
 
-Text Rule(char left, char right) { return left + Text(kBoxWidth - 2, kHorizontal) + right; }
+Text Rule(char left, char right) {
+    return left + Text(kBoxWidth - 2, kHorizontal) + right;
+}
 
 void PrintAt(std::int16_t row, const Text& text) {
     MoveCursor(row, Calc.BoxLeft);
@@ -43,42 +45,55 @@ Text Shown(double value, std::int16_t decimal_flag, std::int16_t decimal_count) 
 }
 
 void DrawTape() {
-    if (Calc.TapeTop <= kTapeEntries) PrintAt(static_cast<std::int16_t>(Calc.TapeTop - 1), Rule(kTopLeft, kTopRight));
+    if (Calc.TapeTop <= kTapeEntries)
+        PrintAt(static_cast<std::int16_t>(Calc.TapeTop - 1), Rule(kTopLeft, kTopRight));
     for (std::int16_t k = Calc.TapeTop; k <= kTapeEntries; ++k) {
         const TapeEntry& entry = Calc.Tape[static_cast<std::size_t>(k - 1)];
         PrintAt(k, kVertical + Shown(entry.value, entry.decimal_flag, entry.decimal_count) + " " +
                        entry.operator_char + kVertical);
     }
-    PrintAt(kNoTapeShown, Calc.TapeTop <= kTapeEntries ? Rule(kTeeLeft, kTeeRight) : Rule(kTopLeft, kTopRight));
+    PrintAt(kNoTapeShown,
+            Calc.TapeTop <= kTapeEntries ? Rule(kTeeLeft, kTeeRight) : Rule(kTopLeft, kTopRight));
     PrintAt(kBottomRow, Rule(kBottomLeft, kBottomRight));
 }
 
 void DrawEntryLine() {
-    PrintAt(kEntryRow, kVertical + Shown(Calc.EntryValue, Calc.DecimalFlag, Calc.DecimalCount) + "  " + kVertical);
+    PrintAt(kEntryRow, kVertical + Shown(Calc.EntryValue, Calc.DecimalFlag, Calc.DecimalCount) +
+                           "  " + kVertical);
 }
 
-void OpenBox() { OpenWindow(1, Calc.BoxLeft, kBottomRow, static_cast<std::int16_t>(Calc.BoxLeft + kBoxWidth - 1)); }
+void OpenBox() {
+    OpenWindow(1, Calc.BoxLeft, kBottomRow,
+               static_cast<std::int16_t>(Calc.BoxLeft + kBoxWidth - 1));
+}
 
 // Moves the box one column, wrapping from one edge of the screen to the
 // other.
 void MoveBox(int step) {
     CloseWindow();
-    if (step < 0) Calc.BoxLeft = Calc.BoxLeft == kLeftmostBox ? kRightmostBox : Calc.BoxLeft - 1;
-    else Calc.BoxLeft = Calc.BoxLeft == kRightmostBox ? kLeftmostBox : Calc.BoxLeft + 1;
+    if (step < 0)
+        Calc.BoxLeft = Calc.BoxLeft == kLeftmostBox ? kRightmostBox : Calc.BoxLeft - 1;
+    else
+        Calc.BoxLeft = Calc.BoxLeft == kRightmostBox ? kLeftmostBox : Calc.BoxLeft + 1;
     OpenBox();
     DrawTape();
 }
 
 void Operate(char key) {
     switch (ApplyOperation(Calc, key)) {
-        case TapeChange::kAppended: DrawTape(); break;
+        case TapeChange::kAppended:
+            DrawTape();
+            break;
         case TapeChange::kViewCleared:
             CloseWindow();
             OpenBox();
             DrawTape();
             break;
-        case TapeChange::kRefused: Beep(); break;
-        case TapeChange::kNone: break;
+        case TapeChange::kRefused:
+            Beep();
+            break;
+        case TapeChange::kNone:
+            break;
     }
 }
 

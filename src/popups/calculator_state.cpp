@@ -10,10 +10,14 @@ namespace {
 // Integer digits a normalised value keeps at most, decimals included.
 constexpr int kSignificantDigits = 15;
 
-double PowerOfTen(int exponent) { return std::pow(10.0, exponent); }
+double PowerOfTen(int exponent) {
+    return std::pow(10.0, exponent);
+}
 
 // -0 would be written to the tape file as "-0".
-double WithoutNegativeZero(double value) { return value == 0 ? 0.0 : value; }
+double WithoutNegativeZero(double value) {
+    return value == 0 ? 0.0 : value;
+}
 
 // Limits the entry to 15 significant digits and sets its decimal count:
 // scaling by 10 until the value is whole (or the digits run out), rounding
@@ -23,7 +27,8 @@ double WithoutNegativeZero(double value) { return value == 0 ? 0.0 : value; }
 // decimals beyond them and show the noise digits of the double.
 void NormaliseEntry(CalculatorState& state) {
     int integer_digits = 0;
-    for (double rest = std::fabs(state.EntryValue); std::trunc(rest) > 0; rest /= 10) ++integer_digits;
+    for (double rest = std::fabs(state.EntryValue); std::trunc(rest) > 0; rest /= 10)
+        ++integer_digits;
 
     int decimals = 0;
     double scaled = state.EntryValue;
@@ -44,7 +49,8 @@ void NormaliseEntry(CalculatorState& state) {
 void AppendToTape(CalculatorState& state, char operator_char) {
     if (state.TapeTop > kHighestTapeTop) --state.TapeTop;
     for (int k = 0; k + 1 < kTapeEntries; ++k) state.Tape[k] = state.Tape[k + 1];
-    state.Tape[kTapeEntries - 1] = {state.EntryValue, state.DecimalFlag, state.DecimalCount, operator_char};
+    state.Tape[kTapeEntries - 1] = {state.EntryValue, state.DecimalFlag, state.DecimalCount,
+                                    operator_char};
 }
 
 void StartNumberIfNeeded(CalculatorState& state) {
@@ -96,7 +102,8 @@ TapeChange RoundToHundredths(CalculatorState& state) {
 
 TapeChange Percent(CalculatorState& state) {
     const bool of_total = state.PendingOperator == "+" || state.PendingOperator == "-";
-    const double result = of_total ? state.RunningTotal / 100 * state.EntryValue : state.EntryValue / 100;
+    const double result =
+        of_total ? state.RunningTotal / 100 * state.EntryValue : state.EntryValue / 100;
     if (!std::isfinite(result)) return TapeChange::kRefused;
     AppendToTape(state, '%');
     state.EntryValue = result;
@@ -108,13 +115,17 @@ TapeChange Arithmetic(CalculatorState& state, char key) {
     const double entry = state.EntryValue;
     double total = state.RunningTotal;
     const Text& pending = state.PendingOperator;
-    if (pending == "+") total = entry + total;
-    else if (pending == "-") total = total - entry;
-    else if (pending == "*") total = entry * total;
+    if (pending == "+")
+        total = entry + total;
+    else if (pending == "-")
+        total = total - entry;
+    else if (pending == "*")
+        total = entry * total;
     else if (pending == "/") {
         if (entry == 0) return TapeChange::kRefused;
         total = total / entry;
-    } else total = entry;
+    } else
+        total = entry;
     if (!std::isfinite(total)) return TapeChange::kRefused;
 
     state.RunningTotal = WithoutNegativeZero(total);
@@ -179,19 +190,26 @@ void RubOut(CalculatorState& state) {
     if (state.EntryValue == 0) state.EnteringFlag = kFalse;
 }
 
-void ChangeSign(CalculatorState& state) { state.EntryValue = WithoutNegativeZero(-state.EntryValue); }
+void ChangeSign(CalculatorState& state) {
+    state.EntryValue = WithoutNegativeZero(-state.EntryValue);
+}
 
 TapeChange ApplyOperation(CalculatorState& state, char key) {
     switch (key) {
-        case 'C': return Clear(state);
-        case 'R': return RoundToHundredths(state);
-        case '%': return Percent(state);
+        case 'C':
+            return Clear(state);
+        case 'R':
+            return RoundToHundredths(state);
+        case '%':
+            return Percent(state);
         case '+':
         case '-':
         case '*':
         case '/':
-        case '=': return Arithmetic(state, key);
-        default: return TapeChange::kNone;
+        case '=':
+            return Arithmetic(state, key);
+        default:
+            return TapeChange::kNone;
     }
 }
 

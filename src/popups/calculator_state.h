@@ -35,7 +35,7 @@ struct CalculatorState {
     std::int16_t DecimalFlag = kFalse;
     std::int16_t DecimalCount = 0;
     Text LastKeyText;
-    Text PendingOperator;  // "+", "-", "*", "/" or empty
+    Text PendingOperator;                        // "+", "-", "*", "/" or empty
     std::array<TapeEntry, kTapeEntries> Tape{};  // Tape[21] is entry 22
 };
 

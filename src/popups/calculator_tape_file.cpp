@@ -52,11 +52,14 @@ std::int16_t ReadInteger(const Text& field, std::int16_t lowest, std::int16_t hi
     return std::clamp(RoundToInt16(LeadingNumber(field)), lowest, highest);
 }
 
-std::int16_t ReadFlag(const Text& field) { return RoundToInt16(LeadingNumber(field)) != 0 ? kTrue : kFalse; }
+std::int16_t ReadFlag(const Text& field) {
+    return RoundToInt16(LeadingNumber(field)) != 0 ? kTrue : kFalse;
+}
 
 // The text of a quoted field (or the field itself when it is not quoted).
 Text Unquoted(const Text& field) {
-    if (field.size() >= 2 && field.front() == '"' && field.back() == '"') return field.substr(1, field.size() - 2);
+    if (field.size() >= 2 && field.front() == '"' && field.back() == '"')
+        return field.substr(1, field.size() - 2);
     return field;
 }
 
@@ -71,7 +74,8 @@ void ReadKeyLine(const Text& line, CalculatorState& state) {
     }
     state.LastKeyText = line.substr(1, separator - 1);
     const Text pending = Unquoted("\"" + line.substr(separator + 3));
-    if (pending == "+" || pending == "-" || pending == "*" || pending == "/") state.PendingOperator = pending;
+    if (pending == "+" || pending == "-" || pending == "*" || pending == "/")
+        state.PendingOperator = pending;
 }
 
 TapeEntry ReadEntry(const Text& line) {
@@ -91,11 +95,15 @@ Text NumberText(double value) {
     return buffer;
 }
 
-Text IntegerText(std::int16_t value) { return std::to_string(value); }
+Text IntegerText(std::int16_t value) {
+    return std::to_string(value);
+}
 
 }  // namespace
 
-Text TapeFilePath() { return TerminalDir + "NUVCALC.TMP"; }
+Text TapeFilePath() {
+    return TerminalDir + "NUVCALC.TMP";
+}
 
 void ReadTapeFile(CalculatorState& state) {
     state = CalculatorState{};
@@ -124,19 +132,21 @@ void ReadTapeFile(CalculatorState& state) {
     }
     if (lines.size() >= 3) ReadKeyLine(lines[2], state);
     // Lines beyond the 22nd entry are not part of the tape and are dropped.
-    for (std::size_t k = 0; k < kTapeEntries && 3 + k < lines.size(); ++k) state.Tape[k] = ReadEntry(lines[3 + k]);
+    for (std::size_t k = 0; k < kTapeEntries && 3 + k < lines.size(); ++k)
+        state.Tape[k] = ReadEntry(lines[3 + k]);
 }
 
 void WriteTapeFile(const CalculatorState& state) {
     Text content;
-    content += IntegerText(state.BoxLeft) + "," + IntegerText(state.TapeTop) + "," + NumberText(state.EntryValue) +
-               "," + NumberText(state.RunningTotal) + "\r\n";
+    content += IntegerText(state.BoxLeft) + "," + IntegerText(state.TapeTop) + "," +
+               NumberText(state.EntryValue) + "," + NumberText(state.RunningTotal) + "\r\n";
     content += IntegerText(state.ClearedFlag) + "," + IntegerText(state.EnteringFlag) + "," +
                IntegerText(state.DecimalFlag) + "," + IntegerText(state.DecimalCount) + "\r\n";
     content += "\"" + state.LastKeyText + "\",\"" + state.PendingOperator + "\"\r\n";
     for (const TapeEntry& entry : state.Tape)
         content += NumberText(entry.value) + "," + IntegerText(entry.decimal_flag) + "," +
-                   IntegerText(entry.decimal_count) + ",\"" + Text(1, entry.operator_char) + "\"\r\n";
+                   IntegerText(entry.decimal_count) + ",\"" + Text(1, entry.operator_char) +
+                   "\"\r\n";
 
     std::FILE* file = OpenHostFile(TapeFilePath(), "wb");
     if (file == nullptr) return;

@@ -58,7 +58,9 @@ Day StartingDay() {
     return {number / 10000, number / 100 % 100, number % 100};
 }
 
-int QuarterStartOf(int month) { return (month - 1) / 3 * 3 + 1; }
+int QuarterStartOf(int month) {
+    return (month - 1) / 3 * 3 + 1;
+}
 
 // The weekday (1 Monday .. 7 Sunday) of every day of the year on display,
 // days that do not exist included (31 April counts as 1 May).
@@ -70,7 +72,8 @@ struct YearTables {
 void ComputeYear(YearTables& tables, int year) {
     tables.year = year;
     for (int m = 1; m <= 12; ++m)
-        for (int d = 1; d <= 31; ++d) tables.weekday[m - 1][d - 1] = DayOfWeek(PackedDate(year, m, d));
+        for (int d = 1; d <= 31; ++d)
+            tables.weekday[m - 1][d - 1] = DayOfWeek(PackedDate(year, m, d));
 }
 
 // Right-aligned in width places, as the drawing masks "##" and "####" do.
@@ -98,22 +101,27 @@ void DrawMonth(const YearTables& tables, int month, int block) {
     PrintAt(title_row, 1, Text(static_cast<std::size_t>(inner_width), ' '));
     std::int16_t long_form = 2;
     const Text selector = "m";
-    const Text title = FoldUpper(FormatDate(PackedDate(tables.year, month, 1), long_form, selector));
+    const Text title =
+        FoldUpper(FormatDate(PackedDate(tables.year, month, 1), long_form, selector));
     PrintAt(title_row, (inner_width - static_cast<int>(title.size())) / 2 + 1, title);
 
     SetColourScheme("h");
     const int first = tables.weekday[month - 1][0];
     const int length = MonthLength(month, tables.year);
-    auto row_of = [&](int d) { return static_cast<std::int16_t>(title_row + 1 + (first + d - 2) / 7); };
+    auto row_of = [&](int d) {
+        return static_cast<std::int16_t>(title_row + 1 + (first + d - 2) / 7);
+    };
     for (int d = 2 - first; d <= 0; ++d) PrintAt(row_of(d), (first + d - 1) * 3 - 2, "  ");
     for (int d = 1; d <= length; ++d)
         PrintAt(row_of(d), tables.weekday[month - 1][d - 1] * 3 - 2, RightAligned(d, 2));
-    for (int d = length + 1; d <= 43 - first; ++d) PrintAt(row_of(d), (first + d - 2) % 7 * 3 + 1, "  ");
+    for (int d = length + 1; d <= 43 - first; ++d)
+        PrintAt(row_of(d), (first + d - 2) % 7 * 3 + 1, "  ");
 }
 
 void DrawQuarter(YearTables& tables, const Day& selected) {
     SetColourScheme("n");
-    PrintAt(0, (WindowInnerRight() - WindowInnerLeft() - 5) / 2 + 1, " " + RightAligned(selected.year, 4) + " ");
+    PrintAt(0, (WindowInnerRight() - WindowInnerLeft() - 5) / 2 + 1,
+            " " + RightAligned(selected.year, 4) + " ");
     PrintAt(1, 1, WeekdayHeader());
     ComputeYear(tables, selected.year);
     const int quarter_start = QuarterStartOf(selected.month);
@@ -123,8 +131,10 @@ void DrawQuarter(YearTables& tables, const Day& selected) {
 // Prints the selected day in its cell, in the current colours.
 void PrintSelectedDay(const YearTables& tables, const Day& selected) {
     const int first = tables.weekday[selected.month - 1][0];
-    const int row = 7 * (selected.month - QuarterStartOf(selected.month)) + 3 + (first + selected.day - 2) / 7;
-    PrintAt(static_cast<std::int16_t>(row), tables.weekday[selected.month - 1][selected.day - 1] * 3 - 2,
+    const int row =
+        7 * (selected.month - QuarterStartOf(selected.month)) + 3 + (first + selected.day - 2) / 7;
+    PrintAt(static_cast<std::int16_t>(row),
+            tables.weekday[selected.month - 1][selected.day - 1] * 3 - 2,
             RightAligned(selected.day, 2));
 }
 
@@ -166,19 +176,40 @@ void MoveByMonths(Day& date, int months) {
 // leave; accepted is set for the ones that hand the date back.
 bool ApplyKey(std::int16_t key, Day& date, bool& accepted) {
     switch (key) {
-        case keys::kRight: MoveByDays(date, 1); break;
-        case keys::kLeft: MoveByDays(date, -1); break;
-        case keys::kDown: MoveByDays(date, 7); break;
-        case keys::kUp: MoveByDays(date, -7); break;
-        case keys::kPgDn: MoveByMonths(date, 3); break;
-        case keys::kPgUp: MoveByMonths(date, -3); break;
-        case keys::kHome: date.month = 1; break;
-        case keys::kEnd: date.month = 12; break;
+        case keys::kRight:
+            MoveByDays(date, 1);
+            break;
+        case keys::kLeft:
+            MoveByDays(date, -1);
+            break;
+        case keys::kDown:
+            MoveByDays(date, 7);
+            break;
+        case keys::kUp:
+            MoveByDays(date, -7);
+            break;
+        case keys::kPgDn:
+            MoveByMonths(date, 3);
+            break;
+        case keys::kPgUp:
+            MoveByMonths(date, -3);
+            break;
+        case keys::kHome:
+            date.month = 1;
+            break;
+        case keys::kEnd:
+            date.month = 12;
+            break;
         case 'F':
         case 'f':
-        case keys::kAltF: accepted = true; return false;
-        case keys::kEsc: accepted = false; return false;
-        default: break;
+        case keys::kAltF:
+            accepted = true;
+            return false;
+        case keys::kEsc:
+            accepted = false;
+            return false;
+        default:
+            break;
     }
     return true;
 }
@@ -186,7 +217,8 @@ bool ApplyKey(std::int16_t key, Day& date, bool& accepted) {
 }  // namespace
 
 Text Calendar() {
-    const bool cursor_was_visible = EnterPopup("+ea", "4d00,4b00,5000,4800,5100,4900,4700,4f00,2100,1b");
+    const bool cursor_was_visible =
+        EnterPopup("+ea", "4d00,4b00,5000,4800,5100,4900,4700,4f00,2100,1b");
     OpenWindow(kTop, kLeft, kBottom, kRight);
     DrawWindowFrame(1);
 
@@ -206,8 +238,8 @@ Text Calendar() {
         if (!ApplyKey(key, moved, accepted)) break;
         // A move past the years a packed date can hold is not taken.
         if (moved.year < kFirstYear || moved.year > kLastYear) continue;
-        const bool new_quarter =
-            moved.year != selected.year || QuarterStartOf(moved.month) != QuarterStartOf(selected.month);
+        const bool new_quarter = moved.year != selected.year ||
+                                 QuarterStartOf(moved.month) != QuarterStartOf(selected.month);
         selected = moved;
         if (new_quarter) DrawQuarter(tables, selected);
     }
@@ -216,7 +248,8 @@ Text Calendar() {
     if (accepted) {
         std::int16_t short_form = 0;
         const Text selector = "dma";
-        result = FormatDate(PackedDate(selected.year, selected.month, selected.day), short_form, selector);
+        result = FormatDate(PackedDate(selected.year, selected.month, selected.day), short_form,
+                            selector);
     }
     CloseWindow();
     LeavePopup(cursor_was_visible);

@@ -33,8 +33,8 @@ unsigned EntryCode(const Text& list, std::size_t at) {
 Text KeyListOf(const CallerKeys& keys) {
     Text list;
     for (std::size_t at = 0; at + 1 < keys.pressed.size(); at += 2) {
-        const unsigned reported =
-            at + 1 < keys.reported.size() ? EntryCode(keys.reported, at) : EntryCode(keys.pressed, at);
+        const unsigned reported = at + 1 < keys.reported.size() ? EntryCode(keys.reported, at)
+                                                                : EntryCode(keys.pressed, at);
         char token[16];
         std::snprintf(token, sizeof token, "%x=%x", EntryCode(keys.pressed, at), reported);
         if (!list.empty()) list += ',';
@@ -78,4 +78,6 @@ void WaitPopupKey(std::int16_t& key) {
     WaitKeyOrClick(key);
 }
 
-void SetPopupKeyWaitHook(void (*hook)()) { KeyWaitHook = hook; }
+void SetPopupKeyWaitHook(void (*hook)()) {
+    KeyWaitHook = hook;
+}

@@ -14,8 +14,11 @@ Text TodayPackedDate() {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
-    const double number = (local.tm_year + 1900) * 10000.0 + (local.tm_mon + 1) * 100.0 + local.tm_mday;
+    const double number =
+        (local.tm_year + 1900) * 10000.0 + (local.tm_mon + 1) * 100.0 + local.tm_mday;
     return PackDigits(ZeroPadNumber(number, 8));
 }
 
-void SetTodayOverride(const Text& packed) { TodayOverride = packed; }
+void SetTodayOverride(const Text& packed) {
+    TodayOverride = packed;
+}

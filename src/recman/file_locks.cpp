@@ -6,33 +6,33 @@
 namespace {
 
 struct flock ByteRange(std::int64_t byte, short type) {
-  struct flock lock {};
-  lock.l_type = type;
-  lock.l_whence = SEEK_SET;
-  lock.l_start = static_cast<off_t>(byte);
-  lock.l_len = 1;
-  lock.l_pid = 0;  // must be 0 for open-file-description locks
-  return lock;
+    struct flock lock {};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = static_cast<off_t>(byte);
+    lock.l_len = 1;
+    lock.l_pid = 0;  // must be 0 for open-file-description locks
+    return lock;
 }
 
 }  // namespace
 
 int OpenLockFile(const std::string& data_path) {
-  return ::open((data_path + "-lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    return ::open((data_path + "-lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
 }
 
 bool LockByte(int fd, std::int64_t byte, bool exclusive) {
-  struct flock lock = ByteRange(byte, exclusive ? F_WRLCK : F_RDLCK);
-  return ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
+    struct flock lock = ByteRange(byte, exclusive ? F_WRLCK : F_RDLCK);
+    return ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
 }
 
 void UnlockByte(int fd, std::int64_t byte) {
-  struct flock lock = ByteRange(byte, F_UNLCK);
-  ::fcntl(fd, F_OFD_SETLK, &lock);
+    struct flock lock = ByteRange(byte, F_UNLCK);
+    ::fcntl(fd, F_OFD_SETLK, &lock);
 }
 
 bool ByteLockedByOther(int fd, std::int64_t byte, bool exclusive) {
-  struct flock lock = ByteRange(byte, exclusive ? F_WRLCK : F_RDLCK);
-  if (::fcntl(fd, F_OFD_GETLK, &lock) != 0) return false;
-  return lock.l_type != F_UNLCK;
+    struct flock lock = ByteRange(byte, exclusive ? F_WRLCK : F_RDLCK);
+    if (::fcntl(fd, F_OFD_GETLK, &lock) != 0) return false;
+    return lock.l_type != F_UNLCK;
 }

@@ -26,4 +26,6 @@ void UnlockByte(int fd, std::int64_t byte);
 bool ByteLockedByOther(int fd, std::int64_t byte, bool exclusive);
 
 // The byte of the single-record lock of a position.
-inline std::int64_t RecordLockByte(std::int64_t position) { return 2 + position; }
+inline std::int64_t RecordLockByte(std::int64_t position) {
+    return 2 + position;
+}

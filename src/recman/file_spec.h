@@ -9,25 +9,25 @@
 #include <vector>
 
 struct KeySegment {
-  std::uint16_t offset = 0;  // from the start of the record (0-based)
-  std::uint16_t length = 0;
-  std::uint16_t flags = 0;
+    std::uint16_t offset = 0;  // from the start of the record (0-based)
+    std::uint16_t length = 0;
+    std::uint16_t flags = 0;
 };
 
 struct KeySpec {
-  std::vector<KeySegment> segments;
-  std::uint16_t length = 0;  // sum of the segment lengths
-  bool duplicates = false;
+    std::vector<KeySegment> segments;
+    std::uint16_t length = 0;  // sum of the segment lengths
+    bool duplicates = false;
 };
 
 struct FileSpec {
-  std::uint16_t record_length = 0;
-  std::uint16_t page_size = 0;
-  std::string owner;  // empty: none
-  std::vector<KeySpec> keys;
-  bool has_collating = false;
-  std::string collating_name;  // 8 bytes
-  std::array<std::uint8_t, 256> collating{};
+    std::uint16_t record_length = 0;
+    std::uint16_t page_size = 0;
+    std::string owner;  // empty: none
+    std::vector<KeySpec> keys;
+    bool has_collating = false;
+    std::string collating_name;  // 8 bytes
+    std::array<std::uint8_t, 256> collating{};
 };
 
 // Reads a Create buffer of size bytes into spec. Status 0, or 24, 26, 27,

@@ -21,295 +21,306 @@ std::vector<std::unique_ptr<OpenFile>> open_files;
 std::uint32_t next_generation = 1;
 
 bool Prepare(sqlite3* db, const std::string& sql, sqlite3_stmt*& stmt) {
-  return sqlite3_prepare_v3(db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) ==
-         SQLITE_OK;
+    return sqlite3_prepare_v3(db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) ==
+           SQLITE_OK;
 }
 
 void Finalize(sqlite3_stmt*& stmt) {
-  sqlite3_finalize(stmt);
-  stmt = nullptr;
+    sqlite3_finalize(stmt);
+    stmt = nullptr;
 }
 
 // The navigation statement of one key. Next and Previous re-seek from the
 // current (image, position) so that records inserted or deleted meanwhile
 // by anyone are passed or found as a fresh scan would.
 std::string SeekSql(int key, Seek seek) {
-  const std::string k = "key" + std::to_string(key);
-  const std::string head = "SELECT k.image, k.position, r.data FROM " + k +
-                           " AS k CROSS JOIN records AS r ON r.position = k.position ";
-  const std::string up = " ORDER BY k.image, k.position LIMIT 1";
-  const std::string down = " ORDER BY k.image DESC, k.position DESC LIMIT 1";
-  switch (seek) {
-    case Seek::kEqual: return head + "WHERE k.image = ?1" + up;
-    case Seek::kNext: return head + "WHERE (k.image, k.position) > (?1, ?2)" + up;
-    case Seek::kPrevious: return head + "WHERE (k.image, k.position) < (?1, ?2)" + down;
-    case Seek::kGreater: return head + "WHERE k.image > ?1" + up;
-    case Seek::kGreaterOrEqual: return head + "WHERE k.image >= ?1" + up;
-    case Seek::kLess: return head + "WHERE k.image < ?1" + down;
-    case Seek::kLessOrEqual: return head + "WHERE k.image <= ?1" + down;
-    case Seek::kFirst: return head + up;
-    case Seek::kLast: return head + down;
-    case Seek::kCount: break;
-  }
-  return {};
+    const std::string k = "key" + std::to_string(key);
+    const std::string head = "SELECT k.image, k.position, r.data FROM " + k +
+                             " AS k CROSS JOIN records AS r ON r.position = k.position ";
+    const std::string up = " ORDER BY k.image, k.position LIMIT 1";
+    const std::string down = " ORDER BY k.image DESC, k.position DESC LIMIT 1";
+    switch (seek) {
+        case Seek::kEqual:
+            return head + "WHERE k.image = ?1" + up;
+        case Seek::kNext:
+            return head + "WHERE (k.image, k.position) > (?1, ?2)" + up;
+        case Seek::kPrevious:
+            return head + "WHERE (k.image, k.position) < (?1, ?2)" + down;
+        case Seek::kGreater:
+            return head + "WHERE k.image > ?1" + up;
+        case Seek::kGreaterOrEqual:
+            return head + "WHERE k.image >= ?1" + up;
+        case Seek::kLess:
+            return head + "WHERE k.image < ?1" + down;
+        case Seek::kLessOrEqual:
+            return head + "WHERE k.image <= ?1" + down;
+        case Seek::kFirst:
+            return head + up;
+        case Seek::kLast:
+            return head + down;
+        case Seek::kCount:
+            break;
+    }
+    return {};
 }
 
 bool PrepareAll(OpenFile& file) {
-  sqlite3* db = file.db;
-  bool ok = Prepare(db, "SELECT data FROM records WHERE position = ?1", file.read_record) &&
-            Prepare(db, "INSERT INTO records(data) VALUES (?1)", file.insert_record) &&
-            Prepare(db, "UPDATE records SET data = ?1 WHERE position = ?2", file.update_record) &&
-            Prepare(db, "DELETE FROM records WHERE position = ?1", file.delete_record) &&
-            Prepare(db, "UPDATE spec SET record_count = record_count + ?1", file.add_count) &&
-            Prepare(db, "SELECT record_count FROM spec", file.read_count) &&
-            Prepare(db, "BEGIN IMMEDIATE", file.begin) && Prepare(db, "COMMIT", file.commit) &&
-            Prepare(db, "ROLLBACK", file.rollback);
-  file.keys.resize(file.spec.keys.size());
-  for (std::size_t k = 0; ok && k < file.keys.size(); ++k) {
-    KeyStatements& s = file.keys[k];
-    const std::string table = "key" + std::to_string(k);
-    for (int i = 0; ok && i < static_cast<int>(Seek::kCount); ++i) {
-      ok = Prepare(db, SeekSql(static_cast<int>(k), static_cast<Seek>(i)), s.seek[i]);
+    sqlite3* db = file.db;
+    bool ok = Prepare(db, "SELECT data FROM records WHERE position = ?1", file.read_record) &&
+              Prepare(db, "INSERT INTO records(data) VALUES (?1)", file.insert_record) &&
+              Prepare(db, "UPDATE records SET data = ?1 WHERE position = ?2", file.update_record) &&
+              Prepare(db, "DELETE FROM records WHERE position = ?1", file.delete_record) &&
+              Prepare(db, "UPDATE spec SET record_count = record_count + ?1", file.add_count) &&
+              Prepare(db, "SELECT record_count FROM spec", file.read_count) &&
+              Prepare(db, "BEGIN IMMEDIATE", file.begin) && Prepare(db, "COMMIT", file.commit) &&
+              Prepare(db, "ROLLBACK", file.rollback);
+    file.keys.resize(file.spec.keys.size());
+    for (std::size_t k = 0; ok && k < file.keys.size(); ++k) {
+        KeyStatements& s = file.keys[k];
+        const std::string table = "key" + std::to_string(k);
+        for (int i = 0; ok && i < static_cast<int>(Seek::kCount); ++i) {
+            ok = Prepare(db, SeekSql(static_cast<int>(k), static_cast<Seek>(i)), s.seek[i]);
+        }
+        ok = ok && Prepare(db, "SELECT 1 FROM " + table + " WHERE image = ?1 LIMIT 1", s.exists) &&
+             Prepare(db, "INSERT INTO " + table + "(image, position) VALUES (?1, ?2)", s.insert) &&
+             Prepare(db, "DELETE FROM " + table + " WHERE image = ?1 AND position = ?2", s.remove);
     }
-    ok = ok && Prepare(db, "SELECT 1 FROM " + table + " WHERE image = ?1 LIMIT 1", s.exists) &&
-         Prepare(db, "INSERT INTO " + table + "(image, position) VALUES (?1, ?2)", s.insert) &&
-         Prepare(db, "DELETE FROM " + table + " WHERE image = ?1 AND position = ?2", s.remove);
-  }
-  return ok;
+    return ok;
 }
 
 void FinalizeAll(OpenFile& file) {
-  for (sqlite3_stmt** s : {&file.read_record, &file.insert_record, &file.update_record,
-                           &file.delete_record, &file.add_count, &file.read_count, &file.begin,
-                           &file.commit, &file.rollback}) {
-    Finalize(*s);
-  }
-  for (KeyStatements& k : file.keys) {
-    for (sqlite3_stmt*& s : k.seek) Finalize(s);
-    Finalize(k.exists);
-    Finalize(k.insert);
-    Finalize(k.remove);
-  }
-  file.keys.clear();
+    for (sqlite3_stmt** s :
+         {&file.read_record, &file.insert_record, &file.update_record, &file.delete_record,
+          &file.add_count, &file.read_count, &file.begin, &file.commit, &file.rollback}) {
+        Finalize(*s);
+    }
+    for (KeyStatements& k : file.keys) {
+        for (sqlite3_stmt*& s : k.seek) Finalize(s);
+        Finalize(k.exists);
+        Finalize(k.insert);
+        Finalize(k.remove);
+    }
+    file.keys.clear();
 }
 
 // True when the file starts with the SQLite header; a file of random bytes
 // or an empty one is refused before SQLite sees it.
 bool LooksLikeSqlite(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  char header[100];
-  const ssize_t n = ::read(fd, header, sizeof header);
-  ::close(fd);
-  return n == static_cast<ssize_t>(sizeof header) && std::memcmp(header, "SQLite format 3", 16) == 0;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    char header[100];
+    const ssize_t n = ::read(fd, header, sizeof header);
+    ::close(fd);
+    return n == static_cast<ssize_t>(sizeof header) &&
+           std::memcmp(header, "SQLite format 3", 16) == 0;
 }
 
 // Reads and checks the file specification row: 0, 30 (not ours) or 2.
 std::int16_t LoadSpec(sqlite3* db, FileSpec& spec) {
-  sqlite3_stmt* stmt = nullptr;
-  if (!Prepare(db, "SELECT engine, create_block FROM spec WHERE id = 1", stmt)) {
-    sqlite3_finalize(stmt);
-    return kRmNotOurFile;
-  }
-  std::int16_t status = kRmNotOurFile;
-  const int rc = sqlite3_step(stmt);
-  if (rc == SQLITE_ROW) {
-    const unsigned char* tag = sqlite3_column_text(stmt, 0);
-    const void* block = sqlite3_column_blob(stmt, 1);
-    const int size = sqlite3_column_bytes(stmt, 1);
-    if (tag != nullptr && std::strcmp(reinterpret_cast<const char*>(tag), kEngineTag) == 0 &&
-        block != nullptr &&
-        ParseFileSpec(static_cast<const char*>(block), static_cast<std::uint32_t>(size), spec) ==
-            kRmOk) {
-      status = kRmOk;
+    sqlite3_stmt* stmt = nullptr;
+    if (!Prepare(db, "SELECT engine, create_block FROM spec WHERE id = 1", stmt)) {
+        sqlite3_finalize(stmt);
+        return kRmNotOurFile;
     }
-  } else if (rc != SQLITE_DONE && rc != SQLITE_CORRUPT && rc != SQLITE_NOTADB) {
-    status = SqliteStatus(rc);
-  }
-  sqlite3_finalize(stmt);
-  return status;
+    std::int16_t status = kRmNotOurFile;
+    const int rc = sqlite3_step(stmt);
+    if (rc == SQLITE_ROW) {
+        const unsigned char* tag = sqlite3_column_text(stmt, 0);
+        const void* block = sqlite3_column_blob(stmt, 1);
+        const int size = sqlite3_column_bytes(stmt, 1);
+        if (tag != nullptr && std::strcmp(reinterpret_cast<const char*>(tag), kEngineTag) == 0 &&
+            block != nullptr &&
+            ParseFileSpec(static_cast<const char*>(block), static_cast<std::uint32_t>(size),
+                          spec) == kRmOk) {
+            status = kRmOk;
+        }
+    } else if (rc != SQLITE_DONE && rc != SQLITE_CORRUPT && rc != SQLITE_NOTADB) {
+        status = SqliteStatus(rc);
+    }
+    sqlite3_finalize(stmt);
+    return status;
 }
 
 std::string Trimmed(std::string text) {
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\0')) text.pop_back();
-  return text;
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\0')) text.pop_back();
+    return text;
 }
 
 bool Exec(sqlite3* db, const std::string& sql) {
-  return sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    return sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
 bool DirectoryOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return true;
-  struct stat st {};
-  return ::stat(slash == 0 ? "/" : path.substr(0, slash).c_str(), &st) == 0 &&
-         S_ISDIR(st.st_mode);
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return true;
+    struct stat st {};
+    return ::stat(slash == 0 ? "/" : path.substr(0, slash).c_str(), &st) == 0 &&
+           S_ISDIR(st.st_mode);
 }
 
 // Writes a fresh database with spec at tmp_path. False on any failure.
 bool BuildDatabase(const std::string& tmp_path, const FileSpec& spec) {
-  sqlite3* db = nullptr;
-  if (sqlite3_open_v2(tmp_path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                      nullptr) != SQLITE_OK) {
-    sqlite3_close(db);
-    return false;
-  }
-  bool ok = Exec(db, "PRAGMA page_size = 4096") && Exec(db, "PRAGMA journal_mode = WAL") &&
-            Exec(db, "BEGIN") &&
-            Exec(db,
-                 "CREATE TABLE spec(id INTEGER PRIMARY KEY CHECK (id = 1), engine TEXT NOT NULL,"
-                 " record_length INTEGER NOT NULL, page_size INTEGER NOT NULL,"
-                 " key_count INTEGER NOT NULL, owner TEXT NOT NULL,"
-                 " record_count INTEGER NOT NULL, create_block BLOB NOT NULL)") &&
-            Exec(db,
-                 "CREATE TABLE records(position INTEGER PRIMARY KEY AUTOINCREMENT,"
-                 " data BLOB NOT NULL)");
-  for (std::size_t k = 0; ok && k < spec.keys.size(); ++k) {
-    ok = Exec(db, "CREATE TABLE key" + std::to_string(k) +
-                      "(image BLOB NOT NULL, position INTEGER NOT NULL,"
-                      " PRIMARY KEY (image, position)) WITHOUT ROWID");
-  }
-  sqlite3_stmt* stmt = nullptr;
-  if (ok) {
-    ok = Prepare(db,
-                 "INSERT INTO spec VALUES (1, ?1, ?2, ?3, ?4, ?5, 0, ?6)", stmt);
-  }
-  if (ok) {
-    const std::string block = FileSpecBuffer(spec);
-    sqlite3_bind_text(stmt, 1, kEngineTag, -1, SQLITE_STATIC);
-    sqlite3_bind_int(stmt, 2, spec.record_length);
-    sqlite3_bind_int(stmt, 3, spec.page_size);
-    sqlite3_bind_int(stmt, 4, static_cast<int>(spec.keys.size()));
-    sqlite3_bind_blob(stmt, 5, spec.owner.data(), static_cast<int>(spec.owner.size()),
-                      SQLITE_TRANSIENT);
-    sqlite3_bind_blob(stmt, 6, block.data(), static_cast<int>(block.size()), SQLITE_TRANSIENT);
-    ok = sqlite3_step(stmt) == SQLITE_DONE;
-  }
-  sqlite3_finalize(stmt);
-  ok = ok && Exec(db, "COMMIT");
-  // Closing the only connection checkpoints and removes the WAL file, so the
-  // database is whole in one file when it is renamed into place.
-  return sqlite3_close(db) == SQLITE_OK && ok;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(tmp_path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                        nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return false;
+    }
+    bool ok = Exec(db, "PRAGMA page_size = 4096") && Exec(db, "PRAGMA journal_mode = WAL") &&
+              Exec(db, "BEGIN") &&
+              Exec(db,
+                   "CREATE TABLE spec(id INTEGER PRIMARY KEY CHECK (id = 1), engine TEXT NOT NULL,"
+                   " record_length INTEGER NOT NULL, page_size INTEGER NOT NULL,"
+                   " key_count INTEGER NOT NULL, owner TEXT NOT NULL,"
+                   " record_count INTEGER NOT NULL, create_block BLOB NOT NULL)") &&
+              Exec(db,
+                   "CREATE TABLE records(position INTEGER PRIMARY KEY AUTOINCREMENT,"
+                   " data BLOB NOT NULL)");
+    for (std::size_t k = 0; ok && k < spec.keys.size(); ++k) {
+        ok = Exec(db, "CREATE TABLE key" + std::to_string(k) +
+                          "(image BLOB NOT NULL, position INTEGER NOT NULL,"
+                          " PRIMARY KEY (image, position)) WITHOUT ROWID");
+    }
+    sqlite3_stmt* stmt = nullptr;
+    if (ok) {
+        ok = Prepare(db, "INSERT INTO spec VALUES (1, ?1, ?2, ?3, ?4, ?5, 0, ?6)", stmt);
+    }
+    if (ok) {
+        const std::string block = FileSpecBuffer(spec);
+        sqlite3_bind_text(stmt, 1, kEngineTag, -1, SQLITE_STATIC);
+        sqlite3_bind_int(stmt, 2, spec.record_length);
+        sqlite3_bind_int(stmt, 3, spec.page_size);
+        sqlite3_bind_int(stmt, 4, static_cast<int>(spec.keys.size()));
+        sqlite3_bind_blob(stmt, 5, spec.owner.data(), static_cast<int>(spec.owner.size()),
+                          SQLITE_TRANSIENT);
+        sqlite3_bind_blob(stmt, 6, block.data(), static_cast<int>(block.size()), SQLITE_TRANSIENT);
+        ok = sqlite3_step(stmt) == SQLITE_DONE;
+    }
+    sqlite3_finalize(stmt);
+    ok = ok && Exec(db, "COMMIT");
+    // Closing the only connection checkpoints and removes the WAL file, so the
+    // database is whole in one file when it is renamed into place.
+    return sqlite3_close(db) == SQLITE_OK && ok;
 }
 
 }  // namespace
 
 std::int16_t SqliteStatus(int rc) {
-  const int primary = rc & 0xFF;
-  if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED) return kRmFileLocked;
-  if (primary == SQLITE_READONLY) return kRmAccessDenied;
-  return kRmIoError;
+    const int primary = rc & 0xFF;
+    if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED) return kRmFileLocked;
+    if (primary == SQLITE_READONLY) return kRmAccessDenied;
+    return kRmIoError;
 }
 
 std::int16_t OpenRecordFile(const std::string& path, const std::string& owner, std::int8_t mode,
                             std::uint32_t& index) {
-  if (mode != kOpenNormal && mode != kOpenReadOnly && mode != kOpenExclusive) {
-    return kRmInvalidKeyNumber;
-  }
-  if (path.empty()) return kRmInvalidFileName;
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return DirectoryOf(path) ? kRmFileNotFound : kRmInvalidFileName;
-  if (!S_ISREG(st.st_mode)) return kRmInvalidFileName;
-  if (!LooksLikeSqlite(path)) return kRmNotOurFile;
-
-  auto file = std::make_unique<OpenFile>();
-  file->path = path;
-  file->read_only = mode == kOpenReadOnly;
-  file->lock_fd = OpenLockFile(path);
-  if (file->lock_fd < 0) return kRmIoError;
-  auto fail = [&](std::int16_t status) {
-    FinalizeAll(*file);
-    sqlite3_close(file->db);
-    ::close(file->lock_fd);
-    return status;
-  };
-  if (!LockByte(file->lock_fd, kOpenLockByte, mode == kOpenExclusive)) return fail(kRmFileLocked);
-  const int flags = (file->read_only ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) |
-                    SQLITE_OPEN_NOMUTEX;
-  if (sqlite3_open_v2(path.c_str(), &file->db, flags, nullptr) != SQLITE_OK) {
-    return fail(kRmIoError);
-  }
-  sqlite3_busy_timeout(file->db, kBusyTimeoutMs);
-  sqlite3_extended_result_codes(file->db, 1);
-  const std::int16_t status = LoadSpec(file->db, file->spec);
-  if (status != kRmOk) return fail(status);
-  if (!file->spec.owner.empty() && Trimmed(owner) != file->spec.owner) return fail(kRmWrongOwner);
-  if (!Exec(file->db, "PRAGMA synchronous = NORMAL") || !PrepareAll(*file)) {
-    return fail(kRmNotOurFile);
-  }
-  file->in_use = true;
-  file->generation = next_generation++;
-  for (std::uint32_t i = 0; i < open_files.size(); ++i) {
-    if (!open_files[i]) {
-      open_files[i] = std::move(file);
-      index = i;
-      return kRmOk;
+    if (mode != kOpenNormal && mode != kOpenReadOnly && mode != kOpenExclusive) {
+        return kRmInvalidKeyNumber;
     }
-  }
-  open_files.push_back(std::move(file));
-  index = static_cast<std::uint32_t>(open_files.size() - 1);
-  return kRmOk;
+    if (path.empty()) return kRmInvalidFileName;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return DirectoryOf(path) ? kRmFileNotFound : kRmInvalidFileName;
+    if (!S_ISREG(st.st_mode)) return kRmInvalidFileName;
+    if (!LooksLikeSqlite(path)) return kRmNotOurFile;
+
+    auto file = std::make_unique<OpenFile>();
+    file->path = path;
+    file->read_only = mode == kOpenReadOnly;
+    file->lock_fd = OpenLockFile(path);
+    if (file->lock_fd < 0) return kRmIoError;
+    auto fail = [&](std::int16_t status) {
+        FinalizeAll(*file);
+        sqlite3_close(file->db);
+        ::close(file->lock_fd);
+        return status;
+    };
+    if (!LockByte(file->lock_fd, kOpenLockByte, mode == kOpenExclusive)) return fail(kRmFileLocked);
+    const int flags =
+        (file->read_only ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
+    if (sqlite3_open_v2(path.c_str(), &file->db, flags, nullptr) != SQLITE_OK) {
+        return fail(kRmIoError);
+    }
+    sqlite3_busy_timeout(file->db, kBusyTimeoutMs);
+    sqlite3_extended_result_codes(file->db, 1);
+    const std::int16_t status = LoadSpec(file->db, file->spec);
+    if (status != kRmOk) return fail(status);
+    if (!file->spec.owner.empty() && Trimmed(owner) != file->spec.owner) return fail(kRmWrongOwner);
+    if (!Exec(file->db, "PRAGMA synchronous = NORMAL") || !PrepareAll(*file)) {
+        return fail(kRmNotOurFile);
+    }
+    file->in_use = true;
+    file->generation = next_generation++;
+    for (std::uint32_t i = 0; i < open_files.size(); ++i) {
+        if (!open_files[i]) {
+            open_files[i] = std::move(file);
+            index = i;
+            return kRmOk;
+        }
+    }
+    open_files.push_back(std::move(file));
+    index = static_cast<std::uint32_t>(open_files.size() - 1);
+    return kRmOk;
 }
 
 void CloseRecordFile(std::uint32_t index) {
-  if (index >= open_files.size() || !open_files[index]) return;
-  OpenFile& file = *open_files[index];
-  if (file.in_transaction) sqlite3_step(file.rollback);
-  FinalizeAll(file);
-  sqlite3_close(file.db);
-  // Closing the descriptor drops every lock of this open at once.
-  ::close(file.lock_fd);
-  open_files[index].reset();
+    if (index >= open_files.size() || !open_files[index]) return;
+    OpenFile& file = *open_files[index];
+    if (file.in_transaction) sqlite3_step(file.rollback);
+    FinalizeAll(file);
+    sqlite3_close(file.db);
+    // Closing the descriptor drops every lock of this open at once.
+    ::close(file.lock_fd);
+    open_files[index].reset();
 }
 
 OpenFile* FindRecordFile(std::uint32_t index, std::uint32_t generation) {
-  if (index >= open_files.size() || !open_files[index]) return nullptr;
-  OpenFile* file = open_files[index].get();
-  return file->generation == generation ? file : nullptr;
+    if (index >= open_files.size() || !open_files[index]) return nullptr;
+    OpenFile* file = open_files[index].get();
+    return file->generation == generation ? file : nullptr;
 }
 
 std::uint32_t RecordFileGeneration(std::uint32_t index) {
-  return index < open_files.size() && open_files[index] ? open_files[index]->generation : 0;
+    return index < open_files.size() && open_files[index] ? open_files[index]->generation : 0;
 }
 
 std::vector<std::uint32_t> OpenRecordFileIndexes() {
-  std::vector<std::uint32_t> indexes;
-  for (std::uint32_t i = 0; i < open_files.size(); ++i) {
-    if (open_files[i]) indexes.push_back(i);
-  }
-  return indexes;
+    std::vector<std::uint32_t> indexes;
+    for (std::uint32_t i = 0; i < open_files.size(); ++i) {
+        if (open_files[i]) indexes.push_back(i);
+    }
+    return indexes;
 }
 
 std::int16_t CreateRecordFile(const std::string& path, const FileSpec& spec, bool replace) {
-  if (path.empty() || path.back() == '/') return kRmInvalidFileName;
-  if (!DirectoryOf(path)) return kRmInvalidFileName;
-  struct stat st {};
-  const bool exists = ::stat(path.c_str(), &st) == 0;
-  if (exists && !replace) return kRmFileExists;
-  if (exists && !S_ISREG(st.st_mode)) return kRmInvalidFileName;
-  // Nobody may have the file open while it is made or replaced.
-  const int lock_fd = OpenLockFile(path);
-  if (lock_fd < 0) return kRmIoError;
-  if (!LockByte(lock_fd, kOpenLockByte, true)) {
+    if (path.empty() || path.back() == '/') return kRmInvalidFileName;
+    if (!DirectoryOf(path)) return kRmInvalidFileName;
+    struct stat st {};
+    const bool exists = ::stat(path.c_str(), &st) == 0;
+    if (exists && !replace) return kRmFileExists;
+    if (exists && !S_ISREG(st.st_mode)) return kRmInvalidFileName;
+    // Nobody may have the file open while it is made or replaced.
+    const int lock_fd = OpenLockFile(path);
+    if (lock_fd < 0) return kRmIoError;
+    if (!LockByte(lock_fd, kOpenLockByte, true)) {
+        ::close(lock_fd);
+        return kRmFileLocked;
+    }
+    const std::string tmp_path = path + ".create-" + std::to_string(::getpid());
+    std::remove(tmp_path.c_str());
+    std::int16_t status = kRmOk;
+    if (!BuildDatabase(tmp_path, spec)) {
+        status = kRmIoError;
+    } else {
+        // A WAL file left by the old file must not be replayed into the new one.
+        std::remove((path + "-wal").c_str());
+        std::remove((path + "-shm").c_str());
+        if (::rename(tmp_path.c_str(), path.c_str()) != 0) status = kRmIoError;
+    }
+    std::remove(tmp_path.c_str());
+    std::remove((tmp_path + "-wal").c_str());
+    std::remove((tmp_path + "-shm").c_str());
+    std::remove((tmp_path + "-journal").c_str());
     ::close(lock_fd);
-    return kRmFileLocked;
-  }
-  const std::string tmp_path = path + ".create-" + std::to_string(::getpid());
-  std::remove(tmp_path.c_str());
-  std::int16_t status = kRmOk;
-  if (!BuildDatabase(tmp_path, spec)) {
-    status = kRmIoError;
-  } else {
-    // A WAL file left by the old file must not be replayed into the new one.
-    std::remove((path + "-wal").c_str());
-    std::remove((path + "-shm").c_str());
-    if (::rename(tmp_path.c_str(), path.c_str()) != 0) status = kRmIoError;
-  }
-  std::remove(tmp_path.c_str());
-  std::remove((tmp_path + "-wal").c_str());
-  std::remove((tmp_path + "-shm").c_str());
-  std::remove((tmp_path + "-journal").c_str());
-  ::close(lock_fd);
-  return status;
+    return status;
 }

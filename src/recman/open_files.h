@@ -14,42 +14,52 @@
 #include "recman/file_spec.h"
 
 // The navigation statements of one key, in this order.
-enum class Seek { kEqual, kNext, kPrevious, kGreater, kGreaterOrEqual, kLess, kLessOrEqual,
-                  kFirst, kLast, kCount };
+enum class Seek {
+    kEqual,
+    kNext,
+    kPrevious,
+    kGreater,
+    kGreaterOrEqual,
+    kLess,
+    kLessOrEqual,
+    kFirst,
+    kLast,
+    kCount
+};
 
 struct KeyStatements {
-  std::array<sqlite3_stmt*, static_cast<int>(Seek::kCount)> seek{};
-  sqlite3_stmt* exists = nullptr;  // a record with this image
-  sqlite3_stmt* insert = nullptr;  // (image, position)
-  sqlite3_stmt* remove = nullptr;  // (image, position)
+    std::array<sqlite3_stmt*, static_cast<int>(Seek::kCount)> seek{};
+    sqlite3_stmt* exists = nullptr;  // a record with this image
+    sqlite3_stmt* insert = nullptr;  // (image, position)
+    sqlite3_stmt* remove = nullptr;  // (image, position)
 };
 
 struct OpenFile {
-  bool in_use = false;
-  std::uint32_t generation = 0;
-  std::string path;
-  sqlite3* db = nullptr;
-  int lock_fd = -1;
-  bool read_only = false;
-  FileSpec spec;
-  std::vector<KeyStatements> keys;
-  sqlite3_stmt* read_record = nullptr;    // data by position
-  sqlite3_stmt* insert_record = nullptr;  // data -> new position
-  sqlite3_stmt* update_record = nullptr;  // data, position
-  sqlite3_stmt* delete_record = nullptr;  // position
-  sqlite3_stmt* add_count = nullptr;      // record_count += ?1
-  sqlite3_stmt* read_count = nullptr;
-  sqlite3_stmt* begin = nullptr;          // BEGIN IMMEDIATE
-  sqlite3_stmt* commit = nullptr;
-  sqlite3_stmt* rollback = nullptr;
-  // The current record of the block: position 0 when there is none.
-  std::int8_t key_number = 0;
-  std::int64_t position = 0;
-  bool deleted = false;  // the current record was deleted through this block
-  std::string record;
-  std::string image;     // sort image of record for key_number
-  std::int64_t locked_position = 0;  // the single-record lock held, 0 none
-  bool in_transaction = false;
+    bool in_use = false;
+    std::uint32_t generation = 0;
+    std::string path;
+    sqlite3* db = nullptr;
+    int lock_fd = -1;
+    bool read_only = false;
+    FileSpec spec;
+    std::vector<KeyStatements> keys;
+    sqlite3_stmt* read_record = nullptr;    // data by position
+    sqlite3_stmt* insert_record = nullptr;  // data -> new position
+    sqlite3_stmt* update_record = nullptr;  // data, position
+    sqlite3_stmt* delete_record = nullptr;  // position
+    sqlite3_stmt* add_count = nullptr;      // record_count += ?1
+    sqlite3_stmt* read_count = nullptr;
+    sqlite3_stmt* begin = nullptr;  // BEGIN IMMEDIATE
+    sqlite3_stmt* commit = nullptr;
+    sqlite3_stmt* rollback = nullptr;
+    // The current record of the block: position 0 when there is none.
+    std::int8_t key_number = 0;
+    std::int64_t position = 0;
+    bool deleted = false;  // the current record was deleted through this block
+    std::string record;
+    std::string image;                 // sort image of record for key_number
+    std::int64_t locked_position = 0;  // the single-record lock held, 0 none
+    bool in_transaction = false;
 };
 
 // Opens the data file at path (a Linux path); on success fills the free

@@ -14,417 +14,416 @@ namespace {
 constexpr char kBlockMagic[4] = {'R', 'M', 'p', 'b'};
 
 std::uint32_t Get32(const char* p) {
-  std::uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(p[i]);
-  return v;
+    std::uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(p[i]);
+    return v;
 }
 
 void Put32(char* p, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
 }
 
 OpenFile* FileOfBlock(const char* block, std::uint32_t* index_out = nullptr) {
-  if (block == nullptr || std::memcmp(block, kBlockMagic, 4) != 0) return nullptr;
-  const std::uint32_t index = Get32(block + 4);
-  if (index_out) *index_out = index;
-  return FindRecordFile(index, Get32(block + 8));
+    if (block == nullptr || std::memcmp(block, kBlockMagic, 4) != 0) return nullptr;
+    const std::uint32_t index = Get32(block + 4);
+    if (index_out) *index_out = index;
+    return FindRecordFile(index, Get32(block + 8));
 }
 
 void MirrorBlock(char* block, const OpenFile& file) {
-  block[12] = static_cast<char>(file.key_number);
-  Put32(block + 16, static_cast<std::uint32_t>(file.position));
+    block[12] = static_cast<char>(file.key_number);
+    Put32(block + 16, static_cast<std::uint32_t>(file.position));
 }
 
 // The text of a zero-terminated or length-limited buffer.
 std::string BufferText(const char* buffer, std::size_t limit) {
-  if (buffer == nullptr) return {};
-  const char* end = static_cast<const char*>(std::memchr(buffer, '\0', limit));
-  return std::string(buffer, end ? static_cast<std::size_t>(end - buffer) : limit);
+    if (buffer == nullptr) return {};
+    const char* end = static_cast<const char*>(std::memchr(buffer, '\0', limit));
+    return std::string(buffer, end ? static_cast<std::size_t>(end - buffer) : limit);
 }
 
 std::string HostPathOf(const char* key, std::uint8_t key_length) {
-  std::string path = BufferText(key, key_length == 0 ? kRmMaxKeyLength : key_length);
-  std::replace(path.begin(), path.end(), '\\', '/');
-  return path;
+    std::string path = BufferText(key, key_length == 0 ? kRmMaxKeyLength : key_length);
+    std::replace(path.begin(), path.end(), '\\', '/');
+    return path;
 }
 
 bool ValidKey(const OpenFile& file, std::int8_t key_number) {
-  return key_number >= 0 && static_cast<std::size_t>(key_number) < file.spec.keys.size();
+    return key_number >= 0 && static_cast<std::size_t>(key_number) < file.spec.keys.size();
 }
 
 void BindBlob(sqlite3_stmt* stmt, int index, const std::string& bytes) {
-  sqlite3_bind_blob(stmt, index, bytes.data(), static_cast<int>(bytes.size()), SQLITE_STATIC);
+    sqlite3_bind_blob(stmt, index, bytes.data(), static_cast<int>(bytes.size()), SQLITE_STATIC);
 }
 
 // Steps a statement that returns no row and resets it: 0 or a status.
 std::int16_t Run(sqlite3_stmt* stmt) {
-  const int rc = sqlite3_step(stmt);
-  sqlite3_reset(stmt);
-  sqlite3_clear_bindings(stmt);
-  return rc == SQLITE_DONE || rc == SQLITE_ROW ? kRmOk : SqliteStatus(rc);
+    const int rc = sqlite3_step(stmt);
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    return rc == SQLITE_DONE || rc == SQLITE_ROW ? kRmOk : SqliteStatus(rc);
 }
 
 // Writes the record reached into the caller's buffers and makes it current.
 std::int16_t Deliver(OpenFile& file, std::int8_t key_number, std::int64_t position,
-                     std::string record, std::string image, char* data,
-                     std::uint32_t& data_length, char* key) {
-  const KeySpec& spec_key = file.spec.keys[key_number];
-  const std::string raw_key = RecordKey(spec_key, record.data());
-  const std::uint32_t n = std::min<std::uint32_t>(data_length, file.spec.record_length);
-  if (data != nullptr) std::memcpy(data, record.data(), n);
-  const bool short_buffer = data_length < file.spec.record_length;
-  data_length = n;
-  if (key != nullptr) std::memcpy(key, raw_key.data(), raw_key.size());
-  file.key_number = key_number;
-  file.position = position;
-  file.deleted = false;
-  file.record = std::move(record);
-  file.image = std::move(image);
-  return short_buffer ? kRmDataBufferTooShort : kRmOk;
+                     std::string record, std::string image, char* data, std::uint32_t& data_length,
+                     char* key) {
+    const KeySpec& spec_key = file.spec.keys[key_number];
+    const std::string raw_key = RecordKey(spec_key, record.data());
+    const std::uint32_t n = std::min<std::uint32_t>(data_length, file.spec.record_length);
+    if (data != nullptr) std::memcpy(data, record.data(), n);
+    const bool short_buffer = data_length < file.spec.record_length;
+    data_length = n;
+    if (key != nullptr) std::memcpy(key, raw_key.data(), raw_key.size());
+    file.key_number = key_number;
+    file.position = position;
+    file.deleted = false;
+    file.record = std::move(record);
+    file.image = std::move(image);
+    return short_buffer ? kRmDataBufferTooShort : kRmOk;
 }
 
 // Takes the single-record lock of position for a Get with the lock bias,
 // releasing the one held before. 84 when another open holds it.
 std::int16_t LockRecord(OpenFile& file, std::int64_t position) {
-  if (file.locked_position == position) return kRmOk;
-  if (!LockByte(file.lock_fd, RecordLockByte(position), true)) return kRmRecordLocked;
-  if (file.locked_position != 0) UnlockByte(file.lock_fd, RecordLockByte(file.locked_position));
-  file.locked_position = position;
-  return kRmOk;
+    if (file.locked_position == position) return kRmOk;
+    if (!LockByte(file.lock_fd, RecordLockByte(position), true)) return kRmRecordLocked;
+    if (file.locked_position != 0) UnlockByte(file.lock_fd, RecordLockByte(file.locked_position));
+    file.locked_position = position;
+    return kRmOk;
 }
 
 void UnlockRecord(OpenFile& file) {
-  if (file.locked_position != 0) UnlockByte(file.lock_fd, RecordLockByte(file.locked_position));
-  file.locked_position = 0;
+    if (file.locked_position != 0) UnlockByte(file.lock_fd, RecordLockByte(file.locked_position));
+    file.locked_position = 0;
 }
 
 std::string Padded(const std::string& record, std::size_t length) {
-  std::string out = record;
-  out.resize(length, ' ');
-  return out;
+    std::string out = record;
+    out.resize(length, ' ');
+    return out;
 }
 
-std::int16_t KeyedGet(OpenFile& file, Seek seek, bool lock, char* data,
-                      std::uint32_t& data_length, char* key, std::uint8_t key_length,
-                      std::int8_t key_number) {
-  if (!ValidKey(file, key_number)) return kRmInvalidKeyNumber;
-  const KeySpec& spec_key = file.spec.keys[key_number];
-  sqlite3_stmt* stmt = file.keys[key_number].seek[static_cast<int>(seek)];
-  std::string image;
-  if (seek == Seek::kNext || seek == Seek::kPrevious) {
-    if (file.position == 0) return kRmNoCurrentRecord;
-    if (key_number != file.key_number) {
-      file.image = SortImage(file.spec, spec_key, RecordKey(spec_key, file.record.data()));
-      file.key_number = key_number;
+std::int16_t KeyedGet(OpenFile& file, Seek seek, bool lock, char* data, std::uint32_t& data_length,
+                      char* key, std::uint8_t key_length, std::int8_t key_number) {
+    if (!ValidKey(file, key_number)) return kRmInvalidKeyNumber;
+    const KeySpec& spec_key = file.spec.keys[key_number];
+    sqlite3_stmt* stmt = file.keys[key_number].seek[static_cast<int>(seek)];
+    std::string image;
+    if (seek == Seek::kNext || seek == Seek::kPrevious) {
+        if (file.position == 0) return kRmNoCurrentRecord;
+        if (key_number != file.key_number) {
+            file.image = SortImage(file.spec, spec_key, RecordKey(spec_key, file.record.data()));
+            file.key_number = key_number;
+        }
+        BindBlob(stmt, 1, file.image);
+        sqlite3_bind_int64(stmt, 2, file.position);
+    } else if (seek != Seek::kFirst && seek != Seek::kLast) {
+        if (key == nullptr || key_length < spec_key.length) return kRmKeyBufferTooShort;
+        image = SortImage(file.spec, spec_key, std::string(key, spec_key.length));
+        BindBlob(stmt, 1, image);
     }
-    BindBlob(stmt, 1, file.image);
-    sqlite3_bind_int64(stmt, 2, file.position);
-  } else if (seek != Seek::kFirst && seek != Seek::kLast) {
-    if (key == nullptr || key_length < spec_key.length) return kRmKeyBufferTooShort;
-    image = SortImage(file.spec, spec_key, std::string(key, spec_key.length));
-    BindBlob(stmt, 1, image);
-  }
-  if (lock && ByteLockedByOther(file.lock_fd, kWriteLockByte, false)) {
+    if (lock && ByteLockedByOther(file.lock_fd, kWriteLockByte, false)) {
+        sqlite3_clear_bindings(stmt);
+        return kRmFileLocked;
+    }
+    const int rc = sqlite3_step(stmt);
+    std::int16_t status = kRmOk;
+    std::int64_t position = 0;
+    std::string found_image, record;
+    if (rc == SQLITE_ROW) {
+        found_image.assign(static_cast<const char*>(sqlite3_column_blob(stmt, 0)),
+                           sqlite3_column_bytes(stmt, 0));
+        position = sqlite3_column_int64(stmt, 1);
+        const void* blob = sqlite3_column_blob(stmt, 2);
+        record.assign(blob ? static_cast<const char*>(blob) : "", sqlite3_column_bytes(stmt, 2));
+    } else if (rc == SQLITE_DONE) {
+        status = seek == Seek::kEqual ? kRmKeyNotFound : kRmEndOfFile;
+    } else {
+        status = SqliteStatus(rc);
+    }
+    // A statement left unreset would hold its read transaction open.
+    sqlite3_reset(stmt);
     sqlite3_clear_bindings(stmt);
-    return kRmFileLocked;
-  }
-  const int rc = sqlite3_step(stmt);
-  std::int16_t status = kRmOk;
-  std::int64_t position = 0;
-  std::string found_image, record;
-  if (rc == SQLITE_ROW) {
-    found_image.assign(static_cast<const char*>(sqlite3_column_blob(stmt, 0)),
-                       sqlite3_column_bytes(stmt, 0));
-    position = sqlite3_column_int64(stmt, 1);
-    const void* blob = sqlite3_column_blob(stmt, 2);
-    record.assign(blob ? static_cast<const char*>(blob) : "", sqlite3_column_bytes(stmt, 2));
-  } else if (rc == SQLITE_DONE) {
-    status = seek == Seek::kEqual ? kRmKeyNotFound : kRmEndOfFile;
-  } else {
-    status = SqliteStatus(rc);
-  }
-  // A statement left unreset would hold its read transaction open.
-  sqlite3_reset(stmt);
-  sqlite3_clear_bindings(stmt);
-  if (status != kRmOk) return status;
-  if (lock && (status = LockRecord(file, position)) != kRmOk) return status;
-  return Deliver(file, key_number, position, Padded(record, file.spec.record_length),
-                 std::move(found_image), data, data_length, key);
+    if (status != kRmOk) return status;
+    if (lock && (status = LockRecord(file, position)) != kRmOk) return status;
+    return Deliver(file, key_number, position, Padded(record, file.spec.record_length),
+                   std::move(found_image), data, data_length, key);
 }
 
 // Reads the record stored at position; 0, 43 or a status.
 std::int16_t ReadStored(OpenFile& file, std::int64_t position, std::string& record) {
-  sqlite3_bind_int64(file.read_record, 1, position);
-  const int rc = sqlite3_step(file.read_record);
-  std::int16_t status = kRmOk;
-  if (rc == SQLITE_ROW) {
-    const void* blob = sqlite3_column_blob(file.read_record, 0);
-    record.assign(blob ? static_cast<const char*>(blob) : "",
-                  sqlite3_column_bytes(file.read_record, 0));
-    record = Padded(record, file.spec.record_length);
-  } else {
-    status = rc == SQLITE_DONE ? kRmInvalidPosition : SqliteStatus(rc);
-  }
-  sqlite3_reset(file.read_record);
-  sqlite3_clear_bindings(file.read_record);
-  return status;
+    sqlite3_bind_int64(file.read_record, 1, position);
+    const int rc = sqlite3_step(file.read_record);
+    std::int16_t status = kRmOk;
+    if (rc == SQLITE_ROW) {
+        const void* blob = sqlite3_column_blob(file.read_record, 0);
+        record.assign(blob ? static_cast<const char*>(blob) : "",
+                      sqlite3_column_bytes(file.read_record, 0));
+        record = Padded(record, file.spec.record_length);
+    } else {
+        status = rc == SQLITE_DONE ? kRmInvalidPosition : SqliteStatus(rc);
+    }
+    sqlite3_reset(file.read_record);
+    sqlite3_clear_bindings(file.read_record);
+    return status;
 }
 
-std::int16_t GetDirect(OpenFile& file, bool lock, char* data, std::uint32_t& data_length,
-                       char* key, std::int8_t key_number) {
-  if (!ValidKey(file, key_number)) return kRmInvalidKeyNumber;
-  if (data == nullptr || data_length < 4) return kRmDataBufferTooShort;
-  const std::int64_t position = Get32(data);
-  if (position == 0) return kRmInvalidPosition;
-  if (lock && ByteLockedByOther(file.lock_fd, kWriteLockByte, false)) return kRmFileLocked;
-  std::string record;
-  std::int16_t status = ReadStored(file, position, record);
-  if (status != kRmOk) return status;
-  if (lock && (status = LockRecord(file, position)) != kRmOk) return status;
-  const KeySpec& spec_key = file.spec.keys[key_number];
-  std::string image = SortImage(file.spec, spec_key, RecordKey(spec_key, record.data()));
-  return Deliver(file, key_number, position, std::move(record), std::move(image), data,
-                 data_length, key);
+std::int16_t GetDirect(OpenFile& file, bool lock, char* data, std::uint32_t& data_length, char* key,
+                       std::int8_t key_number) {
+    if (!ValidKey(file, key_number)) return kRmInvalidKeyNumber;
+    if (data == nullptr || data_length < 4) return kRmDataBufferTooShort;
+    const std::int64_t position = Get32(data);
+    if (position == 0) return kRmInvalidPosition;
+    if (lock && ByteLockedByOther(file.lock_fd, kWriteLockByte, false)) return kRmFileLocked;
+    std::string record;
+    std::int16_t status = ReadStored(file, position, record);
+    if (status != kRmOk) return status;
+    if (lock && (status = LockRecord(file, position)) != kRmOk) return status;
+    const KeySpec& spec_key = file.spec.keys[key_number];
+    std::string image = SortImage(file.spec, spec_key, RecordKey(spec_key, record.data()));
+    return Deliver(file, key_number, position, std::move(record), std::move(image), data,
+                   data_length, key);
 }
 
 // A write runs inside the open's transaction when one is active, otherwise
 // in a transaction of its own holding the write byte shared.
 class WriteScope {
- public:
-  explicit WriteScope(OpenFile& file) : file_(file) {}
-  std::int16_t Begin() {
-    if (file_.read_only) return kRmAccessDenied;
-    if (file_.in_transaction) {
-      return Run(Savepoint("SAVEPOINT recman_write"));
+  public:
+    explicit WriteScope(OpenFile& file) : file_(file) {}
+    std::int16_t Begin() {
+        if (file_.read_only) return kRmAccessDenied;
+        if (file_.in_transaction) {
+            return Run(Savepoint("SAVEPOINT recman_write"));
+        }
+        if (!LockByte(file_.lock_fd, kWriteLockByte, false)) return kRmFileLocked;
+        holds_byte_ = true;
+        const std::int16_t status = Run(file_.begin);
+        began_ = status == kRmOk;
+        return status;
     }
-    if (!LockByte(file_.lock_fd, kWriteLockByte, false)) return kRmFileLocked;
-    holds_byte_ = true;
-    const std::int16_t status = Run(file_.begin);
-    began_ = status == kRmOk;
-    return status;
-  }
-  std::int16_t Commit() {
-    std::int16_t status = kRmOk;
-    if (file_.in_transaction) {
-      status = Run(Savepoint("RELEASE recman_write"));
-    } else if (began_) {
-      status = Run(file_.commit);
-      if (status == kRmOk) began_ = false;
+    std::int16_t Commit() {
+        std::int16_t status = kRmOk;
+        if (file_.in_transaction) {
+            status = Run(Savepoint("RELEASE recman_write"));
+        } else if (began_) {
+            status = Run(file_.commit);
+            if (status == kRmOk) began_ = false;
+        }
+        done_ = status == kRmOk;
+        return status;
     }
-    done_ = status == kRmOk;
-    return status;
-  }
-  ~WriteScope() {
-    sqlite3_finalize(scratch_);
-    scratch_ = nullptr;
-    if (!done_) {
-      if (file_.in_transaction) {
-        sqlite3_exec(file_.db, "ROLLBACK TO recman_write; RELEASE recman_write", nullptr, nullptr,
-                     nullptr);
-      } else if (began_) {
-        Run(file_.rollback);
-      }
+    ~WriteScope() {
+        sqlite3_finalize(scratch_);
+        scratch_ = nullptr;
+        if (!done_) {
+            if (file_.in_transaction) {
+                sqlite3_exec(file_.db, "ROLLBACK TO recman_write; RELEASE recman_write", nullptr,
+                             nullptr, nullptr);
+            } else if (began_) {
+                Run(file_.rollback);
+            }
+        }
+        if (holds_byte_) UnlockByte(file_.lock_fd, kWriteLockByte);
     }
-    if (holds_byte_) UnlockByte(file_.lock_fd, kWriteLockByte);
-  }
 
- private:
-  sqlite3_stmt* Savepoint(const char* sql) {
-    sqlite3_finalize(scratch_);
-    scratch_ = nullptr;
-    sqlite3_prepare_v2(file_.db, sql, -1, &scratch_, nullptr);
-    return scratch_;
-  }
-  OpenFile& file_;
-  sqlite3_stmt* scratch_ = nullptr;
-  bool holds_byte_ = false;
-  bool began_ = false;
-  bool done_ = false;
+  private:
+    sqlite3_stmt* Savepoint(const char* sql) {
+        sqlite3_finalize(scratch_);
+        scratch_ = nullptr;
+        sqlite3_prepare_v2(file_.db, sql, -1, &scratch_, nullptr);
+        return scratch_;
+    }
+    OpenFile& file_;
+    sqlite3_stmt* scratch_ = nullptr;
+    bool holds_byte_ = false;
+    bool began_ = false;
+    bool done_ = false;
 
- public:
-  WriteScope(const WriteScope&) = delete;
-  WriteScope& operator=(const WriteScope&) = delete;
+  public:
+    WriteScope(const WriteScope&) = delete;
+    WriteScope& operator=(const WriteScope&) = delete;
 };
 
 // 5 when a key without duplicates already holds image for another record.
 std::int16_t CheckUnique(OpenFile& file, std::size_t k, const std::string& image) {
-  if (file.spec.keys[k].duplicates) return kRmOk;
-  sqlite3_stmt* stmt = file.keys[k].exists;
-  BindBlob(stmt, 1, image);
-  const int rc = sqlite3_step(stmt);
-  sqlite3_reset(stmt);
-  sqlite3_clear_bindings(stmt);
-  if (rc == SQLITE_ROW) return kRmDuplicateKey;
-  return rc == SQLITE_DONE ? kRmOk : SqliteStatus(rc);
+    if (file.spec.keys[k].duplicates) return kRmOk;
+    sqlite3_stmt* stmt = file.keys[k].exists;
+    BindBlob(stmt, 1, image);
+    const int rc = sqlite3_step(stmt);
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    if (rc == SQLITE_ROW) return kRmDuplicateKey;
+    return rc == SQLITE_DONE ? kRmOk : SqliteStatus(rc);
 }
 
 std::int16_t WriteImage(sqlite3_stmt* stmt, const std::string& image, std::int64_t position) {
-  BindBlob(stmt, 1, image);
-  sqlite3_bind_int64(stmt, 2, position);
-  return Run(stmt);
+    BindBlob(stmt, 1, image);
+    sqlite3_bind_int64(stmt, 2, position);
+    return Run(stmt);
 }
 
 std::vector<std::string> Images(const OpenFile& file, const std::string& record) {
-  std::vector<std::string> images;
-  for (const KeySpec& k : file.spec.keys) {
-    images.push_back(SortImage(file.spec, k, RecordKey(k, record.data())));
-  }
-  return images;
+    std::vector<std::string> images;
+    for (const KeySpec& k : file.spec.keys) {
+        images.push_back(SortImage(file.spec, k, RecordKey(k, record.data())));
+    }
+    return images;
 }
 
 std::int16_t AddCount(OpenFile& file, int delta) {
-  sqlite3_bind_int(file.add_count, 1, delta);
-  return Run(file.add_count);
+    sqlite3_bind_int(file.add_count, 1, delta);
+    return Run(file.add_count);
 }
 
 std::int16_t Insert(OpenFile& file, const char* data, std::uint32_t& data_length, char* key,
                     std::int8_t key_number) {
-  if (!ValidKey(file, key_number)) return kRmInvalidKeyNumber;
-  if (data == nullptr || data_length < file.spec.record_length) return kRmDataBufferTooShort;
-  const std::string record(data, file.spec.record_length);
-  const std::vector<std::string> images = Images(file, record);
-  WriteScope scope(file);
-  std::int16_t status = scope.Begin();
-  for (std::size_t k = 0; status == kRmOk && k < images.size(); ++k) {
-    status = CheckUnique(file, k, images[k]);
-  }
-  if (status != kRmOk) return status;
-  BindBlob(file.insert_record, 1, record);
-  status = Run(file.insert_record);
-  const std::int64_t position = sqlite3_last_insert_rowid(file.db);
-  if (status == kRmOk && position > 0xFFFFFFFFll) status = kRmIoError;
-  for (std::size_t k = 0; status == kRmOk && k < images.size(); ++k) {
-    status = WriteImage(file.keys[k].insert, images[k], position);
-  }
-  if (status == kRmOk) status = AddCount(file, 1);
-  if (status == kRmOk) status = scope.Commit();
-  if (status != kRmOk) return status;
-  std::uint32_t length = file.spec.record_length;
-  return Deliver(file, key_number, position, record, images[key_number], nullptr, length, key);
+    if (!ValidKey(file, key_number)) return kRmInvalidKeyNumber;
+    if (data == nullptr || data_length < file.spec.record_length) return kRmDataBufferTooShort;
+    const std::string record(data, file.spec.record_length);
+    const std::vector<std::string> images = Images(file, record);
+    WriteScope scope(file);
+    std::int16_t status = scope.Begin();
+    for (std::size_t k = 0; status == kRmOk && k < images.size(); ++k) {
+        status = CheckUnique(file, k, images[k]);
+    }
+    if (status != kRmOk) return status;
+    BindBlob(file.insert_record, 1, record);
+    status = Run(file.insert_record);
+    const std::int64_t position = sqlite3_last_insert_rowid(file.db);
+    if (status == kRmOk && position > 0xFFFFFFFFll) status = kRmIoError;
+    for (std::size_t k = 0; status == kRmOk && k < images.size(); ++k) {
+        status = WriteImage(file.keys[k].insert, images[k], position);
+    }
+    if (status == kRmOk) status = AddCount(file, 1);
+    if (status == kRmOk) status = scope.Commit();
+    if (status != kRmOk) return status;
+    std::uint32_t length = file.spec.record_length;
+    return Deliver(file, key_number, position, record, images[key_number], nullptr, length, key);
 }
 
 // The checks common to Update and Delete: a current record that still
 // exists and that no other open has locked. Reads the stored record.
 std::int16_t CheckCurrent(OpenFile& file, std::string& stored) {
-  if (file.position == 0 || file.deleted) return kRmNoCurrentRecord;
-  if (file.locked_position != file.position &&
-      ByteLockedByOther(file.lock_fd, RecordLockByte(file.position), true)) {
-    return kRmRecordLocked;
-  }
-  const std::int16_t status = ReadStored(file, file.position, stored);
-  return status == kRmInvalidPosition ? kRmNoCurrentRecord : status;
+    if (file.position == 0 || file.deleted) return kRmNoCurrentRecord;
+    if (file.locked_position != file.position &&
+        ByteLockedByOther(file.lock_fd, RecordLockByte(file.position), true)) {
+        return kRmRecordLocked;
+    }
+    const std::int16_t status = ReadStored(file, file.position, stored);
+    return status == kRmInvalidPosition ? kRmNoCurrentRecord : status;
 }
 
 std::int16_t Update(OpenFile& file, const char* data, std::uint32_t& data_length, char* key,
                     std::int8_t key_number) {
-  if (!ValidKey(file, key_number)) return kRmInvalidKeyNumber;
-  if (data == nullptr || data_length < file.spec.record_length) return kRmDataBufferTooShort;
-  const std::string record(data, file.spec.record_length);
-  WriteScope scope(file);
-  std::int16_t status = scope.Begin();
-  std::string stored;
-  if (status == kRmOk) status = CheckCurrent(file, stored);
-  if (status != kRmOk) return status;
-  const std::vector<std::string> old_images = Images(file, stored);
-  const std::vector<std::string> images = Images(file, record);
-  for (std::size_t k = 0; status == kRmOk && k < images.size(); ++k) {
-    if (images[k] != old_images[k]) status = CheckUnique(file, k, images[k]);
-  }
-  for (std::size_t k = 0; status == kRmOk && k < images.size(); ++k) {
-    if (images[k] == old_images[k]) continue;
-    status = WriteImage(file.keys[k].remove, old_images[k], file.position);
-    if (status == kRmOk) status = WriteImage(file.keys[k].insert, images[k], file.position);
-  }
-  if (status == kRmOk) {
-    BindBlob(file.update_record, 1, record);
-    sqlite3_bind_int64(file.update_record, 2, file.position);
-    status = Run(file.update_record);
-  }
-  if (status == kRmOk) status = scope.Commit();
-  if (status != kRmOk) return status;
-  std::uint32_t length = file.spec.record_length;
-  return Deliver(file, key_number, file.position, record, images[key_number], nullptr, length,
-                 key);
+    if (!ValidKey(file, key_number)) return kRmInvalidKeyNumber;
+    if (data == nullptr || data_length < file.spec.record_length) return kRmDataBufferTooShort;
+    const std::string record(data, file.spec.record_length);
+    WriteScope scope(file);
+    std::int16_t status = scope.Begin();
+    std::string stored;
+    if (status == kRmOk) status = CheckCurrent(file, stored);
+    if (status != kRmOk) return status;
+    const std::vector<std::string> old_images = Images(file, stored);
+    const std::vector<std::string> images = Images(file, record);
+    for (std::size_t k = 0; status == kRmOk && k < images.size(); ++k) {
+        if (images[k] != old_images[k]) status = CheckUnique(file, k, images[k]);
+    }
+    for (std::size_t k = 0; status == kRmOk && k < images.size(); ++k) {
+        if (images[k] == old_images[k]) continue;
+        status = WriteImage(file.keys[k].remove, old_images[k], file.position);
+        if (status == kRmOk) status = WriteImage(file.keys[k].insert, images[k], file.position);
+    }
+    if (status == kRmOk) {
+        BindBlob(file.update_record, 1, record);
+        sqlite3_bind_int64(file.update_record, 2, file.position);
+        status = Run(file.update_record);
+    }
+    if (status == kRmOk) status = scope.Commit();
+    if (status != kRmOk) return status;
+    std::uint32_t length = file.spec.record_length;
+    return Deliver(file, key_number, file.position, record, images[key_number], nullptr, length,
+                   key);
 }
 
 std::int16_t Delete(OpenFile& file) {
-  WriteScope scope(file);
-  std::int16_t status = scope.Begin();
-  std::string stored;
-  if (status == kRmOk) status = CheckCurrent(file, stored);
-  if (status != kRmOk) return status;
-  const std::vector<std::string> images = Images(file, stored);
-  for (std::size_t k = 0; status == kRmOk && k < images.size(); ++k) {
-    status = WriteImage(file.keys[k].remove, images[k], file.position);
-  }
-  if (status == kRmOk) {
-    sqlite3_bind_int64(file.delete_record, 1, file.position);
-    status = Run(file.delete_record);
-  }
-  if (status == kRmOk) status = AddCount(file, -1);
-  if (status == kRmOk) status = scope.Commit();
-  if (status != kRmOk) return status;
-  if (file.locked_position == file.position) UnlockRecord(file);
-  // The image and position stay so that Next and Previous go on from here.
-  file.deleted = true;
-  return kRmOk;
+    WriteScope scope(file);
+    std::int16_t status = scope.Begin();
+    std::string stored;
+    if (status == kRmOk) status = CheckCurrent(file, stored);
+    if (status != kRmOk) return status;
+    const std::vector<std::string> images = Images(file, stored);
+    for (std::size_t k = 0; status == kRmOk && k < images.size(); ++k) {
+        status = WriteImage(file.keys[k].remove, images[k], file.position);
+    }
+    if (status == kRmOk) {
+        sqlite3_bind_int64(file.delete_record, 1, file.position);
+        status = Run(file.delete_record);
+    }
+    if (status == kRmOk) status = AddCount(file, -1);
+    if (status == kRmOk) status = scope.Commit();
+    if (status != kRmOk) return status;
+    if (file.locked_position == file.position) UnlockRecord(file);
+    // The image and position stay so that Next and Previous go on from here.
+    file.deleted = true;
+    return kRmOk;
 }
 
 std::int16_t Stat(OpenFile& file, char* data, std::uint32_t& data_length, char* key,
                   std::uint8_t key_length) {
-  const int rc = sqlite3_step(file.read_count);
-  const std::int64_t count = rc == SQLITE_ROW ? sqlite3_column_int64(file.read_count, 0) : 0;
-  sqlite3_reset(file.read_count);
-  if (rc != SQLITE_ROW) return SqliteStatus(rc);
-  const std::string answer = StatAnswer(file.spec, static_cast<std::uint32_t>(count));
-  if (data == nullptr || data_length < answer.size()) return kRmDataBufferTooShort;
-  std::memcpy(data, answer.data(), answer.size());
-  data_length = static_cast<std::uint32_t>(answer.size());
-  if (key != nullptr && key_length > 0) {
-    const std::size_t n = std::min<std::size_t>(file.path.size(), key_length - 1u);
-    std::memcpy(key, file.path.data(), n);
-    key[n] = '\0';
-  }
-  return kRmOk;
+    const int rc = sqlite3_step(file.read_count);
+    const std::int64_t count = rc == SQLITE_ROW ? sqlite3_column_int64(file.read_count, 0) : 0;
+    sqlite3_reset(file.read_count);
+    if (rc != SQLITE_ROW) return SqliteStatus(rc);
+    const std::string answer = StatAnswer(file.spec, static_cast<std::uint32_t>(count));
+    if (data == nullptr || data_length < answer.size()) return kRmDataBufferTooShort;
+    std::memcpy(data, answer.data(), answer.size());
+    data_length = static_cast<std::uint32_t>(answer.size());
+    if (key != nullptr && key_length > 0) {
+        const std::size_t n = std::min<std::size_t>(file.path.size(), key_length - 1u);
+        std::memcpy(key, file.path.data(), n);
+        key[n] = '\0';
+    }
+    return kRmOk;
 }
 
 std::int16_t Transaction(OpenFile& file, std::int16_t operation) {
-  if (operation == kOpBeginTransaction) {
-    if (file.in_transaction) return kRmTransactionActive;
-    if (file.read_only) return kRmAccessDenied;
-    if (!LockByte(file.lock_fd, kWriteLockByte, true)) return kRmFileLocked;
-    const std::int16_t status = Run(file.begin);
-    if (status != kRmOk) {
-      UnlockByte(file.lock_fd, kWriteLockByte);
-      return status;
+    if (operation == kOpBeginTransaction) {
+        if (file.in_transaction) return kRmTransactionActive;
+        if (file.read_only) return kRmAccessDenied;
+        if (!LockByte(file.lock_fd, kWriteLockByte, true)) return kRmFileLocked;
+        const std::int16_t status = Run(file.begin);
+        if (status != kRmOk) {
+            UnlockByte(file.lock_fd, kWriteLockByte);
+            return status;
+        }
+        file.in_transaction = true;
+        return kRmOk;
     }
-    file.in_transaction = true;
-    return kRmOk;
-  }
-  if (!file.in_transaction) return kRmNoTransaction;
-  std::int16_t status = Run(operation == kOpEndTransaction ? file.commit : file.rollback);
-  if (status != kRmOk && operation == kOpEndTransaction) {
-    Run(file.rollback);
-  }
-  file.in_transaction = false;
-  UnlockByte(file.lock_fd, kWriteLockByte);
-  return status;
+    if (!file.in_transaction) return kRmNoTransaction;
+    std::int16_t status = Run(operation == kOpEndTransaction ? file.commit : file.rollback);
+    if (status != kRmOk && operation == kOpEndTransaction) {
+        Run(file.rollback);
+    }
+    file.in_transaction = false;
+    UnlockByte(file.lock_fd, kWriteLockByte);
+    return status;
 }
 
 std::int16_t OpenCall(char* block, char* data, std::uint32_t data_length, char* key,
                       std::uint8_t key_length, std::int8_t mode) {
-  if (block == nullptr) return kRmInvalidOperation;
-  // A block that is still open would lose its file: close it first.
-  if (FileOfBlock(block) != nullptr) return kRmInvalidOperation;
-  const std::string owner = BufferText(data, std::min<std::uint32_t>(data_length, 8));
-  std::uint32_t index = 0;
-  const std::int16_t status = OpenRecordFile(HostPathOf(key, key_length), owner, mode, index);
-  if (status != kRmOk) return status;
-  std::memset(block, 0, kRmPositionBlockSize);
-  std::memcpy(block, kBlockMagic, 4);
-  Put32(block + 4, index);
-  Put32(block + 8, RecordFileGeneration(index));
-  return kRmOk;
+    if (block == nullptr) return kRmInvalidOperation;
+    // A block that is still open would lose its file: close it first.
+    if (FileOfBlock(block) != nullptr) return kRmInvalidOperation;
+    const std::string owner = BufferText(data, std::min<std::uint32_t>(data_length, 8));
+    std::uint32_t index = 0;
+    const std::int16_t status = OpenRecordFile(HostPathOf(key, key_length), owner, mode, index);
+    if (status != kRmOk) return status;
+    std::memset(block, 0, kRmPositionBlockSize);
+    std::memcpy(block, kBlockMagic, 4);
+    Put32(block + 4, index);
+    Put32(block + 8, RecordFileGeneration(index));
+    return kRmOk;
 }
 
 }  // namespace
@@ -432,75 +431,90 @@ std::int16_t OpenCall(char* block, char* data, std::uint32_t data_length, char* 
 std::int16_t RecordCall(std::int16_t operation, char* position_block, char* data,
                         std::uint32_t& data_length, char* key, std::uint8_t key_length,
                         std::int8_t key_number) {
-  bool lock = false;
-  if (operation >= kLockBias && operation < kLockBias + 100) {
-    operation = static_cast<std::int16_t>(operation - kLockBias);
-    const bool lockable = (operation >= kOpGetEqual && operation <= kOpGetLast) ||
-                          operation == kOpGetDirect;
-    if (!lockable) return kRmInvalidOperation;
-    lock = true;
-  }
-  if (operation == kOpReset) {
-    for (std::uint32_t index : OpenRecordFileIndexes()) CloseRecordFile(index);
-    return kRmOk;
-  }
-  if (operation == kOpCreate) {
-    FileSpec spec;
-    if (data == nullptr) return kRmInvalidRecordLength;
-    const std::int16_t status =
-        ParseFileSpec(data, std::min<std::uint32_t>(data_length, kRmMaxRecordLength), spec);
-    if (status != kRmOk) return status;
-    if (key_number != kCreateKeepExisting && key_number != kCreateReplace) {
-      return kRmInvalidKeyNumber;
+    bool lock = false;
+    if (operation >= kLockBias && operation < kLockBias + 100) {
+        operation = static_cast<std::int16_t>(operation - kLockBias);
+        const bool lockable =
+            (operation >= kOpGetEqual && operation <= kOpGetLast) || operation == kOpGetDirect;
+        if (!lockable) return kRmInvalidOperation;
+        lock = true;
     }
-    return CreateRecordFile(HostPathOf(key, key_length), spec, key_number == kCreateReplace);
-  }
-  if (operation == kOpOpen) {
-    return OpenCall(position_block, data, data_length, key, key_length, key_number);
-  }
-  std::uint32_t index = 0;
-  OpenFile* file = FileOfBlock(position_block, &index);
-  if (file == nullptr) {
-    const bool known = (operation >= kOpClose && operation <= kOpStat) ||
-                       (operation >= kOpBeginTransaction && operation <= kOpGetDirect) ||
-                       operation == kOpUnlock;
-    return known ? kRmNotOpen : kRmInvalidOperation;
-  }
-  std::int16_t status = kRmInvalidOperation;
-  switch (operation) {
-    case kOpClose:
-      CloseRecordFile(index);
-      std::memset(position_block, 0, kRmPositionBlockSize);
-      return kRmOk;
-    case kOpInsert: status = Insert(*file, data, data_length, key, key_number); break;
-    case kOpUpdate: status = Update(*file, data, data_length, key, key_number); break;
-    case kOpDelete: status = Delete(*file); break;
-    case kOpGetEqual:
-    case kOpGetNext:
-    case kOpGetPrevious:
-    case kOpGetGreater:
-    case kOpGetGreaterOrEqual:
-    case kOpGetLess:
-    case kOpGetLessOrEqual:
-    case kOpGetFirst:
-    case kOpGetLast:
-      status = KeyedGet(*file, static_cast<Seek>(operation - kOpGetEqual), lock, data,
-                        data_length, key, key_length, key_number);
-      break;
-    case kOpStat: status = Stat(*file, data, data_length, key, key_length); break;
-    case kOpBeginTransaction:
-    case kOpEndTransaction:
-    case kOpAbortTransaction: status = Transaction(*file, operation); break;
-    case kOpGetPosition:
-      if (file->position == 0 || file->deleted) return kRmNoCurrentRecord;
-      if (data == nullptr || data_length < 4) return kRmDataBufferTooShort;
-      Put32(data, static_cast<std::uint32_t>(file->position));
-      data_length = 4;
-      return kRmOk;
-    case kOpGetDirect: status = GetDirect(*file, lock, data, data_length, key, key_number); break;
-    case kOpUnlock: UnlockRecord(*file); return kRmOk;
-    default: return kRmInvalidOperation;
-  }
-  MirrorBlock(position_block, *file);
-  return status;
+    if (operation == kOpReset) {
+        for (std::uint32_t index : OpenRecordFileIndexes()) CloseRecordFile(index);
+        return kRmOk;
+    }
+    if (operation == kOpCreate) {
+        FileSpec spec;
+        if (data == nullptr) return kRmInvalidRecordLength;
+        const std::int16_t status =
+            ParseFileSpec(data, std::min<std::uint32_t>(data_length, kRmMaxRecordLength), spec);
+        if (status != kRmOk) return status;
+        if (key_number != kCreateKeepExisting && key_number != kCreateReplace) {
+            return kRmInvalidKeyNumber;
+        }
+        return CreateRecordFile(HostPathOf(key, key_length), spec, key_number == kCreateReplace);
+    }
+    if (operation == kOpOpen) {
+        return OpenCall(position_block, data, data_length, key, key_length, key_number);
+    }
+    std::uint32_t index = 0;
+    OpenFile* file = FileOfBlock(position_block, &index);
+    if (file == nullptr) {
+        const bool known = (operation >= kOpClose && operation <= kOpStat) ||
+                           (operation >= kOpBeginTransaction && operation <= kOpGetDirect) ||
+                           operation == kOpUnlock;
+        return known ? kRmNotOpen : kRmInvalidOperation;
+    }
+    std::int16_t status = kRmInvalidOperation;
+    switch (operation) {
+        case kOpClose:
+            CloseRecordFile(index);
+            std::memset(position_block, 0, kRmPositionBlockSize);
+            return kRmOk;
+        case kOpInsert:
+            status = Insert(*file, data, data_length, key, key_number);
+            break;
+        case kOpUpdate:
+            status = Update(*file, data, data_length, key, key_number);
+            break;
+        case kOpDelete:
+            status = Delete(*file);
+            break;
+        case kOpGetEqual:
+        case kOpGetNext:
+        case kOpGetPrevious:
+        case kOpGetGreater:
+        case kOpGetGreaterOrEqual:
+        case kOpGetLess:
+        case kOpGetLessOrEqual:
+        case kOpGetFirst:
+        case kOpGetLast:
+            status = KeyedGet(*file, static_cast<Seek>(operation - kOpGetEqual), lock, data,
+                              data_length, key, key_length, key_number);
+            break;
+        case kOpStat:
+            status = Stat(*file, data, data_length, key, key_length);
+            break;
+        case kOpBeginTransaction:
+        case kOpEndTransaction:
+        case kOpAbortTransaction:
+            status = Transaction(*file, operation);
+            break;
+        case kOpGetPosition:
+            if (file->position == 0 || file->deleted) return kRmNoCurrentRecord;
+            if (data == nullptr || data_length < 4) return kRmDataBufferTooShort;
+            Put32(data, static_cast<std::uint32_t>(file->position));
+            data_length = 4;
+            return kRmOk;
+        case kOpGetDirect:
+            status = GetDirect(*file, lock, data, data_length, key, key_number);
+            break;
+        case kOpUnlock:
+            UnlockRecord(*file);
+            return kRmOk;
+        default:
+            return kRmInvalidOperation;
+    }
+    MirrorBlock(position_block, *file);
+    return status;
 }

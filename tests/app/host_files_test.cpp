@@ -9,7 +9,7 @@
 namespace fs = std::filesystem;
 
 class HostFilesTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         root_ = fs::temp_directory_path() / ("host_files_" + std::to_string(::getpid()));
         fs::create_directories(root_ / "Dades" / "Sub");

@@ -14,7 +14,8 @@ struct Lookup {
 
 void ExpectLookups(const std::string& path, std::initializer_list<Lookup> lookups) {
     for (const Lookup& l : lookups)
-        EXPECT_EQ(ReadIniValue(path, l.section, l.key), l.expected) << "[" << l.section << "] " << l.key;
+        EXPECT_EQ(ReadIniValue(path, l.section, l.key), l.expected)
+            << "[" << l.section << "] " << l.key;
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 #include "app/session_config.h"
 
 class LanguageSessionTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         saved_root_ = RootDir;
         saved_language_ = LanguageCode;
@@ -27,6 +27,6 @@ protected:
         LanguageFileName.clear();
     }
 
-private:
+  private:
     Text saved_root_, saved_language_, saved_program_;
 };

@@ -11,7 +11,10 @@ namespace {
 const char kLanguageFile[] =
     "PENDENT,PENDENTE,PENDENT OC,PENDIENTE\r\n"
     "\"TOTAL           \",\"TOTAL GL        \",\"TOTAL OC        \",\"TOTAL ES        \"\r\n"
-    "\"Codi, finca\",\"C\xa2" "digo, finca\",\"C\xa2" "di, finca\",\"C\xa2" "digo, finca\"\r\n"
+    "\"Codi, finca\",\"C\xa2"
+    "digo, finca\",\"C\xa2"
+    "di, finca\",\"C\xa2"
+    "digo, finca\"\r\n"
     "BUIT,,,\r\n"
     "PENDENT,second,second,second\r\n"
     // A record short of one item shifts every record after it.
@@ -19,7 +22,7 @@ const char kLanguageFile[] =
     "SEGUENT,g,o,s\r\n";
 
 class LanguageTest : public LanguageSessionTest {
-protected:
+  protected:
     void SetUp() override {
         LanguageSessionTest::SetUp();
         RootDir = dir_.Path();
@@ -48,7 +51,9 @@ TEST_F(LanguageTest, TranslatesByExactCatalanKey) {
         {"SPA", "PENDENT ", "PENDENT "},
         {"SPA", "TOTAL           ", "TOTAL ES        "},
         {"SPA", "TOTAL", "TOTAL"},
-        {"GLG", "Codi, finca", "C\xa2" "digo, finca"},
+        {"GLG", "Codi, finca",
+         "C\xa2"
+         "digo, finca"},
         {"OCI", "BUIT", ""},
         {"SPA", "CURT", "g"},
         {"SPA", "SEGUENT", "SEGUENT"},

@@ -9,7 +9,7 @@
 #include <string>
 
 class ScratchDir {
-public:
+  public:
     ScratchDir() {
         static int counter = 0;
         path_ = std::filesystem::temp_directory_path() /
@@ -40,10 +40,14 @@ public:
         return (path_ / relative).string();
     }
 
-    bool Exists(const std::string& relative) const { return std::filesystem::exists(path_ / relative); }
+    bool Exists(const std::string& relative) const {
+        return std::filesystem::exists(path_ / relative);
+    }
 
-    std::uintmax_t Size(const std::string& relative) const { return std::filesystem::file_size(path_ / relative); }
+    std::uintmax_t Size(const std::string& relative) const {
+        return std::filesystem::file_size(path_ / relative);
+    }
 
-private:
+  private:
     std::filesystem::path path_;
 };

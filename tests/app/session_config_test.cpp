@@ -13,14 +13,14 @@
 
 namespace {
 
-const char* const kVariables[] = {"NUVROOT", "NUVEXE",      "NUVTMP", "TERM",      "HTTP_USER_AGENT",
-                                  "HTTP_ACCEPT", "WINDIR", "SYSTEMROOT"};
+const char* const kVariables[] = {"NUVROOT",         "NUVEXE",      "NUVTMP", "TERM",
+                                  "HTTP_USER_AGENT", "HTTP_ACCEPT", "WINDIR", "SYSTEMROOT"};
 
 // Runs each test in a scratch directory (the session file is looked up in the
 // current one when NUVTMP is unset) with the suite's variables cleared, and
 // puts the environment and the current directory back afterwards.
 class SessionConfigTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         for (const char* name : kVariables) {
             const char* value = std::getenv(name);
@@ -55,7 +55,8 @@ TEST_F(SessionConfigTest, TemporaryDirectoryIsNormalised) {
         const char* nuvtmp;
         const char* expected;
     } const cases[] = {
-        {"C:\\T", "C:\\T\\"}, {"C:", "C:"}, {"C:\\T\\", "C:\\T\\"}, {"/srv/t/", "/srv/t/"}, {"/srv/t", "/srv/t\\"},
+        {"C:\\T", "C:\\T\\"},   {"C:", "C:"},           {"C:\\T\\", "C:\\T\\"},
+        {"/srv/t/", "/srv/t/"}, {"/srv/t", "/srv/t\\"},
     };
     for (const Case& c : cases) {
         Set("NUVTMP", c.nuvtmp);
@@ -66,11 +67,13 @@ TEST_F(SessionConfigTest, TemporaryDirectoryIsNormalised) {
 
 TEST_F(SessionConfigTest, SessionFileInTheCurrentDirectoryNamesTheTerminal) {
     const std::string terminal = dir_.MakeDir("TERM1");
-    dir_.Write("Sessio.ini",
-               "[Menu]\r\nTitol=Rebuts\r\nNomMenu=CONSULTA\r\nMenu=3\r\nChnMenu=C1\r\nOperador=JOAN\r\n"
-               "NuvTipOper=2.6\r\n[Terminal]\r\nDir=" +
-                   terminal + "\r\n");
-    dir_.Write("TERM1/VeskTerm.ini", "[Sistema]\r\nIdioma=SPA\r\nData=20240315\r\nSortida=LPT1\r\n");
+    dir_.Write(
+        "Sessio.ini",
+        "[Menu]\r\nTitol=Rebuts\r\nNomMenu=CONSULTA\r\nMenu=3\r\nChnMenu=C1\r\nOperador=JOAN\r\n"
+        "NuvTipOper=2.6\r\n[Terminal]\r\nDir=" +
+            terminal + "\r\n");
+    dir_.Write("TERM1/VeskTerm.ini",
+               "[Sistema]\r\nIdioma=SPA\r\nData=20240315\r\nSortida=LPT1\r\n");
     Set("NUVROOT", dir_.Path());
     Set("NUVEXE", "/opt/nuv/bin/");
 
@@ -121,8 +124,13 @@ TEST_F(SessionConfigTest, NumericSessionValues) {
         const char* line;
         std::int16_t expected;
     } const cases[] = {
-        {"NuvTipOper=7", 7},      {"NuvTipOper=2.5", 2},       {"NuvTipOper= -3", -3}, {"NuvTipOper=abc", 0},
-        {"NuvTipOper=", 0},       {"Other=1", 0},              {"NuvTipOper=99999999", 32767},
+        {"NuvTipOper=7", 7},
+        {"NuvTipOper=2.5", 2},
+        {"NuvTipOper= -3", -3},
+        {"NuvTipOper=abc", 0},
+        {"NuvTipOper=", 0},
+        {"Other=1", 0},
+        {"NuvTipOper=99999999", 32767},
         {"NuvTipOper=-1e30", -32768},
     };
     for (const Case& c : cases) {
@@ -143,14 +151,19 @@ TEST_F(SessionConfigTest, ColourSelection) {
     } const cases[] = {
         {"no selection, no Col0", "", defaults},
         {"selection 0", "Col0=01020304050607080910\r\n", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
-        {"selection rounded", "Seleccio=2.6\r\nCol3=01020304050607080910\r\nCol2=14141414141414141414\r\n",
+        {"selection rounded",
+         "Seleccio=2.6\r\nCol3=01020304050607080910\r\nCol2=14141414141414141414\r\n",
          {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
-        {"negative selection", "Seleccio=-1\r\nCol-1=00150015001500150015\r\n", {0, 15, 0, 15, 0, 15, 0, 15, 0, 15}},
+        {"negative selection",
+         "Seleccio=-1\r\nCol-1=00150015001500150015\r\n",
+         {0, 15, 0, 15, 0, 15, 0, 15, 0, 15}},
         {"selected key missing", "Seleccio=5\r\nCol0=01020304050607080910\r\n", defaults},
         {"short text", "Col0=1412\r\n", {14, 12, 0, 0, 0, 0, 0, 0, 0, 0}},
         {"odd length", "Col0=14121\r\n", {14, 12, 1, 0, 0, 0, 0, 0, 0, 0}},
         {"non-numeric pieces", "Col0=xx07 7 9.6-1aa\r\n", {0, 7, 7, 9, 1, -1, 0, 0, 0, 0}},
-        {"huge selection", "Seleccio=1e9\r\nCol32767=01010101010101010101\r\n", {1, 1, 1, 1, 1, 1, 1, 1, 1, 1}},
+        {"huge selection",
+         "Seleccio=1e9\r\nCol32767=01010101010101010101\r\n",
+         {1, 1, 1, 1, 1, 1, 1, 1, 1, 1}},
     };
     Set("NUVTMP", dir_.Path());
     for (const Case& c : cases) {
@@ -185,10 +198,12 @@ TEST_F(SessionConfigTest, LanguageFallsBackToTheGlobalFile) {
     Set("NUVTMP", dir_.Path() + "tmp");
     Set("NUVROOT", dir_.Path() + "root/");
     for (const Case& c : cases) {
-        dir_.Write("tmp/VeskTerm.ini", std::string("[Sistema]\r\n") + (c.terminal ? c.terminal : "") + "\r\n");
+        dir_.Write("tmp/VeskTerm.ini",
+                   std::string("[Sistema]\r\n") + (c.terminal ? c.terminal : "") + "\r\n");
         dir_.Write("root/Vesk.ini", std::string("[Usuari]\r\n") + c.global + "\r\n");
         LoadSessionConfig();
-        EXPECT_EQ(LanguageCode, c.expected) << (c.terminal ? c.terminal : "(none)") << " / " << c.global;
+        EXPECT_EQ(LanguageCode, c.expected)
+            << (c.terminal ? c.terminal : "(none)") << " / " << c.global;
     }
 }
 
@@ -200,8 +215,11 @@ TEST_F(SessionConfigTest, RunEnvironmentTestsTheVariablesInOrder) {
         const char* systemroot;
         const char* expected;
     } const cases[] = {
-        {"", "", "", "", "DOS"},         {"Mozilla", "", "", "", "CGI"},   {"", "text/html", "C:\\W", "", "CGI"},
-        {"", "", "C:\\WINDOWS", "", "WIN"}, {"", "", "", "C:\\WINNT", "WIN"},
+        {"", "", "", "", "DOS"},
+        {"Mozilla", "", "", "", "CGI"},
+        {"", "text/html", "C:\\W", "", "CGI"},
+        {"", "", "C:\\WINDOWS", "", "WIN"},
+        {"", "", "", "C:\\WINNT", "WIN"},
     };
     for (const Case& c : cases) {
         Set("HTTP_USER_AGENT", c.user_agent);
@@ -234,16 +252,11 @@ TEST_F(SessionConfigTest, CurrencySelectionSequences) {
         const char* alternate;
         const char* current;
     } const cases[] = {
-        {{"a,E", "p"}, "E", "", "E"},
-        {{"X,P", "p"}, "E", "P", "P"},
-        {{"X,P", "p", ""}, "E", "P", "E"},
-        {{"X,P", "P", "q"}, "E", "P", "E"},
-        {{"a,P", "A,"}, "E", "", "E"},
-        {{"a,P", "a,"}, "P", "", "P"},
-        {{"a,P", "x,"}, "P", "P", "P"},
-        {{"A, p "}, "P", "", "P"},
-        {{"x, d", "a,P"}, "P", "D", "P"},
-        {{"x,D", "p", "a,P"}, "P", "D", "P"},
+        {{"a,E", "p"}, "E", "", "E"},      {{"X,P", "p"}, "E", "P", "P"},
+        {{"X,P", "p", ""}, "E", "P", "E"}, {{"X,P", "P", "q"}, "E", "P", "E"},
+        {{"a,P", "A,"}, "E", "", "E"},     {{"a,P", "a,"}, "P", "", "P"},
+        {{"a,P", "x,"}, "P", "P", "P"},    {{"A, p "}, "P", "", "P"},
+        {{"x, d", "a,P"}, "P", "D", "P"},  {{"x,D", "p", "a,P"}, "P", "D", "P"},
         {{"a,P", "p"}, "P", "", "P"},
     };
     for (const Case& c : cases) {

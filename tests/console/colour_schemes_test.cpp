@@ -9,7 +9,7 @@
 namespace {
 
 class ColourSchemeTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         StartVirtualConsole();
         // Distinct colours per scheme, so the attribute tells the scheme:
@@ -29,8 +29,8 @@ TEST_F(ColourSchemeTest, CodeLettersSelectSchemes) {
         const char* code;
         std::int16_t scheme;
     } const cases[] = {
-        {"n", 1}, {"h", 0}, {"r", 2}, {"rh", 2}, {"u", 4}, {"H", 0}, {"nr", 3},
-        {"RN", 3}, {"un", 4}, {"ur", 4}, {"x", 0}, {"n  ", 1},
+        {"n", 1},  {"h", 0},  {"r", 2},  {"rh", 2}, {"u", 4}, {"H", 0},
+        {"nr", 3}, {"RN", 3}, {"un", 4}, {"ur", 4}, {"x", 0}, {"n  ", 1},
     };
     for (const Case& c : cases) {
         SetUp();

@@ -46,11 +46,11 @@ TEST(Cp850Test, Utf8DecodingOfBrokenInput) {
         {"\xC3\xA9", 2, 0xE9},
         {"\xE2\x82\xAC", 3, 0x20AC},
         {"\xF0\x9F\x98\x80", 4, 0x1F600},
-        {"\xC3", 0, 0},             // incomplete: wait for more
+        {"\xC3", 0, 0},  // incomplete: wait for more
         {"\xE2\x82", 0, 0},
-        {"\x80", 1, 0xFFFD},        // stray continuation byte
-        {"\xC0\xAF", 1, 0xFFFD},    // overlong lead
-        {"\xE2\x41", 1, 0xFFFD},    // a new character where a continuation belonged
+        {"\x80", 1, 0xFFFD},          // stray continuation byte
+        {"\xC0\xAF", 1, 0xFFFD},      // overlong lead
+        {"\xE2\x41", 1, 0xFFFD},      // a new character where a continuation belonged
         {"\xED\xA0\x80", 3, 0xFFFD},  // surrogate
     };
     for (const Case& c : cases) {

@@ -1,5 +1,7 @@
 // Help: the built-in viewer's pages, colour switches and damaged documents,
 // and the help launcher command.
+#include "console/help_viewer.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -14,7 +16,6 @@
 #include "console/colour_schemes.h"
 #include "console/console.h"
 #include "console/help_launcher.h"
-#include "console/help_viewer.h"
 #include "console/keyboard.h"
 #include "console/virtual_console.h"
 #include "console/windows.h"
@@ -73,7 +74,8 @@ class HelpFiles : public ::testing::Test {
 
     std::vector<std::string> Snapshot() {
         std::vector<std::string> rows;
-        for (int row = 1; row <= 25; ++row) rows.push_back(ScreenRowText(static_cast<std::int16_t>(row)));
+        for (int row = 1; row <= 25; ++row)
+            rows.push_back(ScreenRowText(static_cast<std::int16_t>(row)));
         return rows;
     }
 
@@ -93,11 +95,14 @@ void CaptureScreen() {
     for (int column = 1; column <= 80; ++column)
         last_attributes.push_back(ScreenAttribute(5, static_cast<std::int16_t>(column)));
     last_screen.clear();
-    for (int row = 1; row <= 25; ++row) last_screen.push_back(ScreenRowText(static_cast<std::int16_t>(row)));
+    for (int row = 1; row <= 25; ++row)
+        last_screen.push_back(ScreenRowText(static_cast<std::int16_t>(row)));
 }
 
 // The text in a screen row of the viewer (columns 3..78) at the last wait.
-std::string Shown(int row) { return last_screen[static_cast<std::size_t>(row - 1)].substr(2, 76); }
+std::string Shown(int row) {
+    return last_screen[static_cast<std::size_t>(row - 1)].substr(2, 76);
+}
 
 class HelpViewerTest : public HelpFiles {
   protected:
@@ -130,10 +135,14 @@ TEST_F(HelpViewerTest, PagesOfALongDocument) {
         {"first page", {}, 1},
         {"Down", {keys::kDown}, 2},
         {"Down, Up", {keys::kDown, keys::kUp}, 1},
-        {"Up, PgUp and Home on the first page do nothing", {keys::kUp, keys::kPgUp, keys::kHome}, 1},
+        {"Up, PgUp and Home on the first page do nothing",
+         {keys::kUp, keys::kPgUp, keys::kHome},
+         1},
         {"PgDn", {keys::kPgDn}, 18},
         {"the second PgDn stops at the last page", {keys::kPgDn, keys::kPgDn}, 24},
-        {"PgDn and Down past the end do nothing", {keys::kPgDn, keys::kPgDn, keys::kPgDn, keys::kDown}, 24},
+        {"PgDn and Down past the end do nothing",
+         {keys::kPgDn, keys::kPgDn, keys::kPgDn, keys::kDown},
+         24},
         {"End", {keys::kEnd}, 24},
         {"End, PgUp", {keys::kEnd, keys::kPgUp}, 8},
         {"End, PgUp, PgUp stops at line 1", {keys::kEnd, keys::kPgUp, keys::kPgUp}, 1},
@@ -146,7 +155,8 @@ TEST_F(HelpViewerTest, PagesOfALongDocument) {
         const std::vector<std::string> before = Snapshot();
         View("LONG", c.keys);
         for (int k = 1; k <= 17; ++k)
-            EXPECT_EQ(Shown(4 + k), Record(LineText(c.first + k - 1)).substr(0, 76)) << c.what << " row " << k;
+            EXPECT_EQ(Shown(4 + k), Record(LineText(c.first + k - 1)).substr(0, 76))
+                << c.what << " row " << k;
         EXPECT_EQ(Snapshot(), before) << c.what;  // closing gives the screen back
         EXPECT_EQ(WinDepth, 0) << c.what;
         EXPECT_EQ(SchemeStack, "") << c.what;
@@ -162,8 +172,9 @@ TEST_F(HelpViewerTest, ShortDocumentFillsOnePageAndDoesNotMove) {
     EXPECT_EQ(last_screen[4].substr(0, 2), "\xBA ");
     EXPECT_EQ(last_screen[4].substr(78), " \xBA");
     for (int k = 1; k <= 10; ++k) EXPECT_EQ(Shown(4 + k), Record(LineText(k)).substr(0, 76));
-    for (int k = 11; k <= 17; ++k) EXPECT_EQ(Shown(4 + k), std::string(76, '\0')) << k;  // past the end
-    EXPECT_EQ(last_screen[22], std::string(80, ' '));  // below the window: untouched
+    for (int k = 11; k <= 17; ++k)
+        EXPECT_EQ(Shown(4 + k), std::string(76, '\0')) << k;  // past the end
+    EXPECT_EQ(last_screen[22], std::string(80, ' '));         // below the window: untouched
 }
 
 TEST_F(HelpViewerTest, MissingDocumentShowsAnEmptyFrame) {
@@ -177,17 +188,25 @@ TEST_F(HelpViewerTest, MissingDocumentShowsAnEmptyFrame) {
 TEST_F(HelpViewerTest, ColourSwitchBytesTakeNoPlace) {
     // h: highlight on, u: underline on (highlight ignored while it is on),
     // r: reverse on; each second switch goes back to normal.
-    WriteHelp("COLOURS", Record("a\x1E" "b\x1E" "c\x1F" "d\x1E" "e\x1F" "f\x10" "g\x10" "h") +
-                             Record(std::string(80, 'x')) +
-                             Record("\x1E" + std::string(79, 'y')));
+    WriteHelp("COLOURS", Record("a\x1E"
+                                "b\x1E"
+                                "c\x1F"
+                                "d\x1E"
+                                "e\x1F"
+                                "f\x10"
+                                "g\x10"
+                                "h") +
+                             Record(std::string(80, 'x')) + Record("\x1E" + std::string(79, 'y')));
     View("COLOURS", {});
     EXPECT_EQ(Shown(5).substr(0, 9), "abcdefgh ");
     const std::uint8_t normal = 9 * 16 + 2, highlight = 8 * 16 + 1, input = 12 * 16 + 5,
                        reverse = 10 * 16 + 3;
-    const std::uint8_t expected[] = {normal, highlight, normal, input, input, normal, reverse, normal};
-    for (int i = 0; i < 8; ++i) EXPECT_EQ(last_attributes[2 + i], expected[i]) << i;  // from column 3
-    EXPECT_EQ(Shown(6), std::string(76, 'x'));          // at most 76 characters
-    EXPECT_EQ(last_screen[5].substr(78), " \xBA");       // the frame is not overwritten
+    const std::uint8_t expected[] = {normal, highlight, normal,  input,
+                                     input,  normal,    reverse, normal};
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(last_attributes[2 + i], expected[i]) << i;  // from column 3
+    EXPECT_EQ(Shown(6), std::string(76, 'x'));                // at most 76 characters
+    EXPECT_EQ(last_screen[5].substr(78), " \xBA");            // the frame is not overwritten
     EXPECT_EQ(Shown(7), std::string(76, 'y'));
 }
 
@@ -236,7 +255,8 @@ TEST_F(HelpFiles, LauncherRunsTheCommandThroughTheInterpreterAndWaits) {
     // shows the program waited for it.
     const fs::path record = dir_ / "args.txt";
     const fs::path interpreter = dir_ / "interpreter.sh";
-    std::ofstream(interpreter) << "#!/bin/sh\nsleep 0.2\nprintf '%s|' \"$@\" > '" << record.string() << "'\n";
+    std::ofstream(interpreter) << "#!/bin/sh\nsleep 0.2\nprintf '%s|' \"$@\" > '" << record.string()
+                               << "'\n";
     fs::permissions(interpreter, fs::perms::owner_all);
     ::setenv("COMSPEC", interpreter.c_str(), 1);
     RunEnvironment = "WIN";
@@ -258,7 +278,8 @@ TEST_F(HelpFiles, WithoutComspecTheShellRunsTheLauncher) {
     const fs::path record = dir_ / "ran.txt";
     // The launcher records the document it was given: the shell must hand
     // it over with its backslash.
-    std::ofstream(bin / "KIVORA") << "#!/bin/sh\nsleep 0.2\nprintf '%s|' \"$@\" > '" << record.string() << "'\n";
+    std::ofstream(bin / "KIVORA") << "#!/bin/sh\nsleep 0.2\nprintf '%s|' \"$@\" > '"
+                                  << record.string() << "'\n";
     fs::permissions(bin / "KIVORA", fs::perms::owner_all);
     const std::string old_path = std::getenv("PATH") ? std::getenv("PATH") : "";
     ::setenv("PATH", (bin.string() + ":" + old_path).c_str(), 1);

@@ -1,7 +1,8 @@
 // The key reader (codes, modifiers, Alt + keypad entry, mouse, type-ahead,
 // hot keys) and the exit-key set.
-#include <gtest/gtest.h>
+#include "console/keyboard.h"
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -10,7 +11,6 @@
 #include "app/session_config.h"
 #include "console/colour_schemes.h"
 #include "console/console.h"
-#include "console/keyboard.h"
 #include "console/virtual_console.h"
 #include "format/packed_digits.h"
 #include "popups/today.h"
@@ -167,8 +167,8 @@ TEST_F(KeyboardTest, MouseReportingOnlyWhileWaiting) {
 }
 
 TEST_F(KeyboardTest, HotKeysOpenThePopUpsAndTypeTheirResult) {
-    const auto dir = std::filesystem::temp_directory_path() /
-                     ("ludraken_keys_" + std::to_string(::getpid()));
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("ludraken_keys_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     TempDir = TerminalDir = dir.string() + "/";
     SetTodayOverride(PackDigits("20240315"));
@@ -217,10 +217,10 @@ TEST_F(KeyboardTest, KeyListsAndLetters) {
         {"A", "1b=d", {27}, {13}},
         {"a", "D,3E00", {13, 0x3E00}, {13, 0x3E00}},
         {"a", "1bx,zz,,=5", {27, 0, 0, 0}, {27, 0, 0, 5}},  // junk reads as far as it goes
-        {"a", "123456789", {0x6789}, {0x6789}},            // only 16 bits are kept
-        {"a", "", {}, {}},                                 // no tokens at all
+        {"a", "123456789", {0x6789}, {0x6789}},             // only 16 bits are kept
+        {"a", "", {}, {}},                                  // no tokens at all
         {"ea", "d", {13}, {13}},
-        {"?a!", "d", {13}, {13}},                          // other letters ignored
+        {"?a!", "d", {13}, {13}},  // other letters ignored
     };
     for (const Case& c : cases) {
         SetExitKeys("e", "");

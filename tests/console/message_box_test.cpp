@@ -1,5 +1,7 @@
 // WrapText as a table of texts, widths and alignments; the message box's
 // placement on the screen.
+#include "console/message_box.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -9,16 +11,17 @@
 #include "app/session_config.h"
 #include "console/colour_schemes.h"
 #include "console/console.h"
-#include "console/message_box.h"
+#include "console/scratch_console.h"
 #include "console/virtual_console.h"
 #include "console/windows.h"
-#include "console/scratch_console.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string Word(char letter, int length) { return std::string(static_cast<std::size_t>(length), letter); }
+std::string Word(char letter, int length) {
+    return std::string(static_cast<std::size_t>(length), letter);
+}
 
 TEST(WrapText, LinesAlignmentsAndWidths) {
     struct Case {
@@ -38,8 +41,7 @@ TEST(WrapText, LinesAlignmentsAndWidths) {
         {"R is right too", "abcde", 0, 10, "r", "     abcde"},
         {"centre gives the odd blank to the end", "abcde", 0, 10, "C", "  abcde   "},
         {"no alignment pads nothing", "aa bb cc", 0, 5, "x", "aa bbcc"},
-        {"break before the word that does not fit", "aaa bbb ccc", 0, 8, "i",
-         "aaa bbb ccc     "},
+        {"break before the word that does not fit", "aaa bbb ccc", 0, 8, "i", "aaa bbb ccc     "},
         {"two blanks at the break: next line starts with the word", "aaaa  bbbb", 0, 6, "i",
          "aaaa  bbbb  "},
         {"a word longer than the line is cut", Word('w', 12), 0, 5, "i", "wwwwwwwwwwww   "},
@@ -55,9 +57,19 @@ TEST(WrapText, LinesAlignmentsAndWidths) {
          w75 + " " + "b" + std::string(75, ' ')},
         {"80-character word cut after 76", Word('z', 80), 0, 76, "i",
          Word('z', 80) + std::string(72, ' ')},
-        {"control characters take no room", "a\x1E" "bc\x1E d", 0, 4, "i", "a\x1E" "bc\x1E " "d   "},
-        {"control character moved out of a line frees its room", "aa \x1E" "bbbb", 0, 5, "i",
-         "aa   \x1E" "bbbb "},
+        {"control characters take no room",
+         "a\x1E"
+         "bc\x1E d",
+         0, 4, "i",
+         "a\x1E"
+         "bc\x1E "
+         "d   "},
+        {"control character moved out of a line frees its room",
+         "aa \x1E"
+         "bbbb",
+         0, 5, "i",
+         "aa   \x1E"
+         "bbbb "},
         {"empty text", "", 0, 10, "i", ""},
         {"indent wider than the line still advances", "ab cd", 9, 4, "i", "         ab cd"},
         {"width 0 still advances, one character a line", "ab", 0, 0, "i", "ab"},
@@ -74,8 +86,8 @@ class MessageBoxTest : public ScratchConsole {
     void SetUp() override {
         ScratchConsole::SetUp();
         for (int s = 0; s < 5; ++s) {
-            ColourTable[0][s] = static_cast<std::int16_t>(s + 1);   // foreground
-            ColourTable[1][s] = static_cast<std::int16_t>(8 + s);   // background
+            ColourTable[0][s] = static_cast<std::int16_t>(s + 1);  // foreground
+            ColourTable[1][s] = static_cast<std::int16_t>(8 + s);  // background
         }
         SetColourScheme("n");
     }
@@ -107,10 +119,9 @@ TEST_F(MessageBoxTest, Placement) {
     };
     const std::string two_lines = Word('a', 70) + " " + Word('b', 10);
     const Case cases[] = {
-        {24, "x", 21, 38, 23, 42},
-        {1, "x", 1, 38, 3, 42},        // pushed down to row 1
-        {25, two_lines, 22, 4, 25, 77},  // lines of 70 and 10
-        {99, "x", 23, 38, 25, 42},     // pushed up from below the screen
+        {24, "x", 21, 38, 23, 42},         {1, "x", 1, 38, 3, 42},  // pushed down to row 1
+        {25, two_lines, 22, 4, 25, 77},                             // lines of 70 and 10
+        {99, "x", 23, 38, 25, 42},  // pushed up from below the screen
         {12, Word('w', 76), 9, 1, 11, 80},
     };
     for (const Case& c : cases) {

@@ -7,7 +7,7 @@
 namespace {
 
 class ScreenTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { StartVirtualConsole(); }
 
     static void Fill(char c) {
@@ -112,7 +112,7 @@ TEST_F(ScreenTest, ScrollRectMovesTheRectangleOnly) {
         {1, {"CCCB", "DDDC", "EEED", "   E", "FFFF"}},
         {2, {"DDDB", "EEEC", "   D", "   E", "FFFF"}},
         {-1, {"   B", "BBBC", "CCCD", "DDDE", "FFFF"}},
-        {5, {"   B", "   C", "   D", "   E", "FFFF"}},   // more than the height: all blank
+        {5, {"   B", "   C", "   D", "   E", "FFFF"}},  // more than the height: all blank
         {-9, {"   B", "   C", "   D", "   E", "FFFF"}},
         {0, {"BBBB", "CCCC", "DDDD", "EEEE", "FFFF"}},
     };
@@ -140,13 +140,10 @@ TEST_F(ScreenTest, CursorSizeAndVisibility) {
         bool visible;
         std::int16_t kept_size;
     } const steps[] = {
-        {0, false, 25},    // start: hidden, size 25
-        {-1, true, 25},    // shown again with its last size
-        {5, true, 10},     // kept within 10..99
-        {100, true, 99},
-        {0, false, 99},
-        {-5, true, 99},
-        {50, true, 50},
+        {0, false, 25},  // start: hidden, size 25
+        {-1, true, 25},  // shown again with its last size
+        {5, true, 10},   // kept within 10..99
+        {100, true, 99}, {0, false, 99}, {-5, true, 99}, {50, true, 50},
     };
     for (const Step& step : steps) {
         SetCursor(step.size);
@@ -160,7 +157,8 @@ TEST_F(ScreenTest, OutOfRangePositionsAndColoursKeepWhatTheyCannotChange) {
         std::int16_t row, column;
         std::int16_t end_row, end_column;
     } const steps[] = {
-        {10, 20, 10, 20}, {0, 5, 10, 5}, {26, 7, 10, 7}, {3, 81, 3, 7}, {-1, 0, 3, 7}, {25, 80, 25, 80},
+        {10, 20, 10, 20}, {0, 5, 10, 5}, {26, 7, 10, 7},
+        {3, 81, 3, 7},    {-1, 0, 3, 7}, {25, 80, 25, 80},
     };
     for (const Step& step : steps) {
         MoveCursor(step.row, step.column);

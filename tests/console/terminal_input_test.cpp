@@ -24,7 +24,9 @@ Expected KeyChar(std::uint8_t c, unsigned mods = kNoMods) {
 Expected KeyScan(std::uint8_t scan, unsigned mods = kNoMods) {
     return {InputEvent::kKey, 0, scan, mods};
 }
-Expected Nothing() { return {InputEvent::kNone, 0, 0, kNoMods}; }
+Expected Nothing() {
+    return {InputEvent::kNone, 0, 0, kNoMods};
+}
 
 std::size_t Decode(const std::string& bytes, bool at_end, InputEvent& event) {
     return DecodeTerminalInput(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
@@ -102,25 +104,44 @@ TEST(TerminalInputTest, SequencesToEvents) {
         {"Shift+Insert", "\x1b[2;2~", KeyScan(0x52, kShift)},
         {"Alt+Up as ESC ESC", "\x1b\x1b[A", KeyScan(0x48, kAlt)},
         {"Alt+X", "\x1bx", KeyScan(0x2D, kAlt)},
-        {"Alt+C", "\x1b" "c", KeyScan(0x2E, kAlt)},
-        {"Alt+F", "\x1b" "f", KeyScan(0x21, kAlt)},
-        {"Alt+E", "\x1b" "e", KeyScan(0x12, kAlt)},
+        {"Alt+C",
+         "\x1b"
+         "c",
+         KeyScan(0x2E, kAlt)},
+        {"Alt+F",
+         "\x1b"
+         "f",
+         KeyScan(0x21, kAlt)},
+        {"Alt+E",
+         "\x1b"
+         "e",
+         KeyScan(0x12, kAlt)},
         {"Alt+Q", "\x1bq", KeyScan(0x10, kAlt)},
         {"Alt+P", "\x1bp", KeyScan(0x19, kAlt)},
-        {"Alt+A", "\x1b" "a", KeyScan(0x1E, kAlt)},
+        {"Alt+A",
+         "\x1b"
+         "a",
+         KeyScan(0x1E, kAlt)},
         {"Alt+L", "\x1bl", KeyScan(0x26, kAlt)},
         {"Alt+Z", "\x1bz", KeyScan(0x2C, kAlt)},
         {"Alt+M", "\x1bm", KeyScan(0x32, kAlt)},
         {"Alt+Shift+X", "\x1bX", KeyScan(0x2D, kShift | kAlt)},
-        {"Alt+digit", "\x1b" "5", KeyChar('5', kAlt)},
+        {"Alt+digit",
+         "\x1b"
+         "5",
+         KeyChar('5', kAlt)},
         {"keypad Enter", "\x1bOM", KeyChar(13)},
         {"keypad 7 in application mode", "\x1bOw", KeyChar('7')},
         {"mouse move", "\x1b[<35;12;7M", {InputEvent::kMouseMove, 0, 0, kNoMods, 0, 7, 12}},
         {"mouse left press", "\x1b[<0;3;4M", {InputEvent::kMouseMove, 0, 0, kNoMods, 0, 4, 3}},
-        {"mouse left release", "\x1b[<0;80;25m",
+        {"mouse left release",
+         "\x1b[<0;80;25m",
          {InputEvent::kMouseRelease, 0, 0, kNoMods, 1, 25, 80}},
-        {"mouse right release", "\x1b[<2;1;1m", {InputEvent::kMouseRelease, 0, 0, kNoMods, 2, 1, 1}},
-        {"mouse ctrl+left release", "\x1b[<16;5;6m",
+        {"mouse right release",
+         "\x1b[<2;1;1m",
+         {InputEvent::kMouseRelease, 0, 0, kNoMods, 2, 1, 1}},
+        {"mouse ctrl+left release",
+         "\x1b[<16;5;6m",
          {InputEvent::kMouseRelease, 0, 0, kCtrl, 1, 6, 5}},
         {"mouse middle release", "\x1b[<1;5;6m", {InputEvent::kMouseMove, 0, 0, kNoMods, 0, 6, 5}},
         {"wheel", "\x1b[<64;5;6M", {InputEvent::kMouseMove, 0, 0, kNoMods, 0, 6, 5}},
@@ -181,11 +202,11 @@ TEST(TerminalInputTest, EscBeforeANonKeySequenceIsNotLost) {
         std::string bytes;
         std::vector<Expected> events;
     } const cases[] = {
-        {"Esc then a mouse move", "\x1b\x1b[<35;3;4M",
+        {"Esc then a mouse move",
+         "\x1b\x1b[<35;3;4M",
          {KeyChar(27), {InputEvent::kMouseMove, 0, 0, kNoMods, 0, 4, 3}}},
         {"Esc then a focus report", "\x1b\x1b[I", {KeyChar(27), Nothing()}},
-        {"Alt+Shift+O then Esc Up", "\x1bO\x1b[A",
-         {KeyScan(0x18, kShift | kAlt), KeyScan(0x48)}},
+        {"Alt+Shift+O then Esc Up", "\x1bO\x1b[A", {KeyScan(0x18, kShift | kAlt), KeyScan(0x48)}},
         {"Alt+Shift+O then Enter", "\x1bO\r", {KeyScan(0x18, kShift | kAlt), KeyChar(13)}},
     };
     for (const Case& c : cases) {
@@ -203,7 +224,9 @@ TEST(TerminalInputTest, EscBeforeANonKeySequenceIsNotLost) {
 
 TEST(TerminalInputTest, BurstsDecodeOneEventAtATime) {
     const std::string burst = "\x1b[1;5Da\xE2\x82\xAC\x1b[<0;2;3m\x1b";
-    const Expected expected[] = {KeyScan(0x4B, kCtrl), KeyChar('a'), KeyChar(0xD5),
+    const Expected expected[] = {KeyScan(0x4B, kCtrl),
+                                 KeyChar('a'),
+                                 KeyChar(0xD5),
                                  {InputEvent::kMouseRelease, 0, 0, kNoMods, 1, 3, 2}};
     std::size_t at = 0;
     for (const Expected& e : expected) {

@@ -8,7 +8,7 @@
 namespace {
 
 class TerminalOutputTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { StartVirtualConsole(); }
 
     std::string Update() {
@@ -84,11 +84,11 @@ TEST_F(TerminalOutputTest, ColoursInPcOrder) {
         const char* eight;
     } const cases[] = {
         {0x07, "\x1b[0;37;40m", "\x1b[0;37;40m"},
-        {0x1F, "\x1b[0;97;44m", "\x1b[0;1;37;44m"},   // bright white on blue
-        {0x4E, "\x1b[0;93;41m", "\x1b[0;1;33;41m"},   // yellow on red
+        {0x1F, "\x1b[0;97;44m", "\x1b[0;1;37;44m"},  // bright white on blue
+        {0x4E, "\x1b[0;93;41m", "\x1b[0;1;33;41m"},  // yellow on red
         {0x70, "\x1b[0;30;47m", "\x1b[0;30;47m"},
         {0x8A, "\x1b[0;92;100m", "\x1b[0;1;5;32;40m"},  // bright green on dark grey
-        {0x36, "\x1b[0;33;46m", "\x1b[0;33;46m"},     // brown on cyan
+        {0x36, "\x1b[0;33;46m", "\x1b[0;33;46m"},       // brown on cyan
         {0x25, "\x1b[0;35;42m", "\x1b[0;35;42m"},
     };
     for (const Case& c : cases) {

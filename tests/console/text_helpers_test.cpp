@@ -10,7 +10,7 @@ TEST(TextHelpersTest, IsAllChar) {
         std::int16_t character;
         std::int16_t expected;
     } const cases[] = {
-        {"", 32, kTrue},     {"  ", 32, kTrue},   {"  a", 32, kFalse},
+        {"", 32, kTrue},     {"  ", 32, kTrue},         {"  a", 32, kFalse},
         {"---", '-', kTrue}, {"\xC4\xC4", 0xC4, kTrue}, {"\xC4-", 0xC4, kFalse},
     };
     for (const Case& c : cases)
@@ -23,9 +23,10 @@ TEST(TextHelpersTest, ZeroPadNumberKeepsTheRightmostDigits) {
         std::int16_t width;
         Text expected;
     } const cases[] = {
-        {7, 2, "07"},   {2024, 2, "24"},       {123, 2, "23"}, {0, 2, "00"},
-        {-5, 3, "005"}, {2024, 4, "2024"},     {31, 0, ""},    {1e15, 3, "000"},
-        {20241231, 8, "20241231"}, {99, 6, "000099"},
+        {7, 2, "07"},      {2024, 2, "24"},  {123, 2, "23"},
+        {0, 2, "00"},      {-5, 3, "005"},   {2024, 4, "2024"},
+        {31, 0, ""},       {1e15, 3, "000"}, {20241231, 8, "20241231"},
+        {99, 6, "000099"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ZeroPadNumber(c.value, c.width), c.expected) << c.value << " width " << c.width;
@@ -46,7 +47,8 @@ TEST(TextHelpersTest, FoldUpperKeepingAccents) {
         if (code >= 'a' && code <= 'z') expected = code - 32;
         for (const auto& [small, capital] : accented)
             if (code == small) expected = capital;
-        EXPECT_EQ(static_cast<unsigned char>(FoldUpper(Text(1, static_cast<char>(code)))[0]), expected)
+        EXPECT_EQ(static_cast<unsigned char>(FoldUpper(Text(1, static_cast<char>(code)))[0]),
+                  expected)
             << "code " << code;
     }
     EXPECT_EQ(FoldUpper("\xB7\x87@ x\x98\xE1"), "\xB7\x80@ X\x98\xE1");
@@ -78,7 +80,8 @@ TEST(TextHelpersTest, FoldUpperStrippingAccents) {
         for (const Group& group : groups)
             for (int member : group.codes)
                 if (code == member) expected = group.letter;
-        EXPECT_EQ(static_cast<unsigned char>(FoldUpper(Text(1, static_cast<char>(code)))[0]), expected)
+        EXPECT_EQ(static_cast<unsigned char>(FoldUpper(Text(1, static_cast<char>(code)))[0]),
+                  expected)
             << "code " << code;
     }
     EXPECT_EQ(FoldUpper("\xB7\x87@ 1\xEE"), "AC  1\xEE");

@@ -57,12 +57,9 @@ TEST(VirtualConsoleTest, QueuedInputComesOutInOrder) {
         std::uint8_t character, scan, button;
         std::int16_t row, column;
     } const expected[] = {
-        {InputEvent::kKey, 'a', 0, 0, 0, 0},
-        {InputEvent::kKey, 0, 0x3B, 0, 0, 0},
-        {InputEvent::kKey, 27, 0, 0, 0, 0},
-        {InputEvent::kKey, 0x82, 0, 0, 0, 0},
-        {InputEvent::kMouseMove, 0, 0, 0, 5, 9},
-        {InputEvent::kMouseRelease, 0, 0, 2, 5, 9},
+        {InputEvent::kKey, 'a', 0, 0, 0, 0},     {InputEvent::kKey, 0, 0x3B, 0, 0, 0},
+        {InputEvent::kKey, 27, 0, 0, 0, 0},      {InputEvent::kKey, 0x82, 0, 0, 0, 0},
+        {InputEvent::kMouseMove, 0, 0, 0, 5, 9}, {InputEvent::kMouseRelease, 0, 0, 2, 5, 9},
         {InputEvent::kKey, 0, 0x2D, 0, 0, 0},
     };
     for (const Expected& e : expected) {

@@ -1,5 +1,7 @@
 // Windows: the stack file's bytes, nesting, restoring cells, colours and
 // cursor, frames, and damaged or unwritable stack files.
+#include "console/windows.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -13,9 +15,8 @@
 #include "app/session_config.h"
 #include "console/colour_schemes.h"
 #include "console/console.h"
-#include "console/virtual_console.h"
-#include "console/windows.h"
 #include "console/scratch_console.h"
+#include "console/virtual_console.h"
 
 namespace {
 
@@ -192,7 +193,12 @@ TEST_F(WindowsTest, FrameNeedsAnOpenWindow) {
 
 TEST_F(WindowsTest, BlocksOfAnEarlierRunStayBelowOurs) {
     // An earlier run left one window (row 1, columns 1..2) open.
-    std::string old_block = "01010000000001010102" + std::string("A\x07" "B\x07", 4) + "00029";
+    std::string old_block = "01010000000001010102" +
+                            std::string(
+                                "A\x07"
+                                "B\x07",
+                                4) +
+                            "00029";
     WriteAll(StackFile(), Le32(5 + 29) + old_block);
 
     PaintPattern();

@@ -1,6 +1,8 @@
 // The look-up browse over small estates files: keys to highlight, page and
 // pick; the title line; the line file; lazy reading and Esc while reading;
 // the nested browse by name; the hooks that fill the estate field.
+#include "data/browse.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -11,7 +13,6 @@
 #include "console/colour_schemes.h"
 #include "console/keyboard.h"
 #include "console/windows.h"
-#include "data/browse.h"
 #include "data/record_layouts.h"
 #include "data/record_ops.h"
 #include "data_fixture.h"
@@ -24,8 +25,8 @@ using namespace data_test;
 namespace {
 
 constexpr KeyCode kUp = keys::kUp, kDown = keys::kDown, kPgUp = keys::kPgUp, kPgDn = keys::kPgDn,
-                  kLeft = keys::kLeft, kRight = keys::kRight, kEnter = keys::kEnter, kEsc = keys::kEsc,
-                  kF4 = keys::kF4;
+                  kLeft = keys::kLeft, kRight = keys::kRight, kEnter = keys::kEnter,
+                  kEsc = keys::kEsc, kF4 = keys::kF4;
 
 // Every browse of the form text below uses this window unless it says
 // otherwise: rows 4..10, columns 10..30, so 5 lines of 19 characters.
@@ -62,7 +63,9 @@ Text EstateBytes(const Estate& e) {
     return record;
 }
 
-Text CodeOfRecord() { return UnpackDigits(Text(EstateRecord, 2)).substr(1); }
+Text CodeOfRecord() {
+    return UnpackDigits(Text(EstateRecord, 2)).substr(1);
+}
 
 // What the window looked like at one key wait.
 struct Seen {
@@ -92,7 +95,8 @@ void WatchWait() {
     Seen s;
     for (std::int32_t line = 1; line <= kLines; ++line) {
         s.rows.push_back(WindowLine(line));
-        if (ScreenAttribute(static_cast<std::int16_t>(kTop + line), kLeftColumn + 1) == kInputAttribute)
+        if (ScreenAttribute(static_cast<std::int16_t>(kTop + line), kLeftColumn + 1) ==
+            kInputAttribute)
             s.line = line;
     }
     s.first = s.rows[0].substr(0, 3);
@@ -114,7 +118,7 @@ void WatchWait() {
 }
 
 class Browse : public DataTest {
- protected:
+  protected:
     void SetUp() override {
         DataTest::SetUp();
         const std::int16_t foreground[5] = {15, 7, 0, 7, 14};
@@ -176,7 +180,8 @@ class Browse : public DataTest {
 
 std::int32_t Int32At(const Text& bytes, std::size_t at) {
     std::uint32_t v = 0;
-    for (int i = 0; i < 4; ++i) v |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + i])) << (8 * i);
+    for (int i = 0; i < 4; ++i)
+        v |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + i])) << (8 * i);
     return static_cast<std::int32_t>(v);
 }
 
@@ -194,20 +199,74 @@ TEST_F(Browse, KeysMoveTheHighlightAndThePage) {
         std::int16_t browse = 1;
     };
     const Case cases[] = {
-        {"empty file: moves ignored, Enter picks nothing", 0, {kDown, kUp, kPgDn, kPgUp, kEnter}, 1, "   ", "   ", -1},
-        {"fewer records than lines: Down stops at the last", 3, {kDown, kDown, kDown, kDown, kEnter}, 3, "001", "003", 0},
+        {"empty file: moves ignored, Enter picks nothing",
+         0,
+         {kDown, kUp, kPgDn, kPgUp, kEnter},
+         1,
+         "   ",
+         "   ",
+         -1},
+        {"fewer records than lines: Down stops at the last",
+         3,
+         {kDown, kDown, kDown, kDown, kEnter},
+         3,
+         "001",
+         "003",
+         0},
         {"Down within the window", 12, {kDown, kDown, kEnter}, 3, "001", "003", 0},
-        {"Down on the last line scrolls up one line", 12, {kDown, kDown, kDown, kDown, kDown, kEnter}, 5, "002", "006", 0},
-        {"Up on the first line scrolls down one line", 12, {kDown, kDown, kDown, kDown, kDown, kDown, kUp, kUp, kUp, kUp, kUp, kEnter}, 1, "002", "002", 0},
+        {"Down on the last line scrolls up one line",
+         12,
+         {kDown, kDown, kDown, kDown, kDown, kEnter},
+         5,
+         "002",
+         "006",
+         0},
+        {"Up on the first line scrolls down one line",
+         12,
+         {kDown, kDown, kDown, kDown, kDown, kDown, kUp, kUp, kUp, kUp, kUp, kEnter},
+         1,
+         "002",
+         "002",
+         0},
         {"Up at the first entry is ignored", 12, {kUp, kEnter}, 1, "001", "001", 0},
         {"PgDn keeps the line", 12, {kDown, kDown, kPgDn, kEnter}, 3, "006", "008", 0},
-        {"PgDn to a short last page keeps to its last line", 12, {kDown, kDown, kPgDn, kPgDn, kEnter}, 2, "011", "012", 0},
+        {"PgDn to a short last page keeps to its last line",
+         12,
+         {kDown, kDown, kPgDn, kPgDn, kEnter},
+         2,
+         "011",
+         "012",
+         0},
         {"PgDn on the last page is ignored", 12, {kPgDn, kPgDn, kPgDn, kEnter}, 1, "011", "011", 0},
-        {"PgDn when the page ends the list is ignored", 5, {kDown, kPgDn, kEnter}, 2, "001", "002", 0},
-        {"Down at the very last entry is ignored", 6, {kPgDn, kDown, kDown, kEnter}, 1, "006", "006", 0},
+        {"PgDn when the page ends the list is ignored",
+         5,
+         {kDown, kPgDn, kEnter},
+         2,
+         "001",
+         "002",
+         0},
+        {"Down at the very last entry is ignored",
+         6,
+         {kPgDn, kDown, kDown, kEnter},
+         1,
+         "006",
+         "006",
+         0},
         {"PgUp back a whole page", 12, {kPgDn, kDown, kPgUp, kEnter}, 2, "001", "002", 0},
-        {"PgUp near the start keeps the highlight on its entry", 12, {kDown, kDown, kDown, kDown, kDown, kDown, kPgUp, kEnter}, 2, "001", "002", 0},
-        {"PgUp near the start, entry before the page", 12, {kDown, kDown, kDown, kDown, kDown, kDown, kUp, kUp, kUp, kUp, kPgUp, kEnter}, 1, "001", "001", 0},
+        {"PgUp near the start keeps the highlight on its entry",
+         12,
+         {kDown, kDown, kDown, kDown, kDown, kDown, kPgUp, kEnter},
+         2,
+         "001",
+         "002",
+         0},
+        {"PgUp near the start, entry before the page",
+         12,
+         {kDown, kDown, kDown, kDown, kDown, kDown, kUp, kUp, kUp, kUp, kPgUp, kEnter},
+         1,
+         "001",
+         "001",
+         0},
         {"PgUp on the first page is ignored", 12, {kDown, kPgUp, kEnter}, 2, "001", "002", 0},
         {"Esc leaves without a pick", 12, {kDown, kEsc}, 2, "001", "002", -1},
         {"any other key leaves without a pick", 12, {kDown, 'x'}, 2, "001", "002", -1},
@@ -300,8 +359,9 @@ TEST_F(Browse, LineFileHoldsBackLinksRecordPositionsAndTexts) {
         EXPECT_EQ(Int32At(file, at), previous);
         EXPECT_EQ(Int32At(file, at + 4), positions[i]);
         EXPECT_NE(positions[i], 0);
-        const std::size_t length = static_cast<unsigned char>(file[at + 8]) |
-                                   static_cast<std::size_t>(static_cast<unsigned char>(file[at + 9])) << 8;
+        const std::size_t length =
+            static_cast<unsigned char>(file[at + 8]) |
+            static_cast<std::size_t>(static_cast<unsigned char>(file[at + 9])) << 8;
         EXPECT_EQ(file.substr(at + 10, length), expected_texts[i]);
         previous = static_cast<std::int32_t>(at + 1);
         at += 10 + length;
@@ -309,9 +369,13 @@ TEST_F(Browse, LineFileHoldsBackLinksRecordPositionsAndTexts) {
     EXPECT_EQ(at, file.size());
 }
 
-Text TitleRow(const Seen& seen) { return seen.title.substr(kLeftColumn - 1, kWidth + 2); }
+Text TitleRow(const Seen& seen) {
+    return seen.title.substr(kLeftColumn - 1, kWidth + 2);
+}
 
-Text Frame(int count) { return Text(static_cast<std::size_t>(count), '\xCD'); }
+Text Frame(int count) {
+    return Text(static_cast<std::size_t>(count), '\xCD');
+}
 
 // Lines of 23 characters run 4 columns past the window's 19.
 TEST_F(Browse, LeftAndRightScrollByEightColumnsOnlyWhenALineRunsPast) {
@@ -322,14 +386,37 @@ TEST_F(Browse, LeftAndRightScrollByEightColumnsOnlyWhenALineRunsPast) {
         Text line1;
         Text title;
     };
-    const Text start_title = "\xC9" "CODI NOM" + Frame(11);
+    const Text start_title =
+        "\xC9"
+        "CODI NOM" +
+        Frame(11);
     const Case cases[] = {
-        {"Right refused without overflow", false, {kRight, kEsc}, "001  ALFA          ", start_title + "\xBB"},
-        {"the title is drawn before the first page", true, {kEsc}, "001  NOM LLARG DE F", start_title + "\xBB"},
+        {"Right refused without overflow",
+         false,
+         {kRight, kEsc},
+         "001  ALFA          ",
+         start_title + "\xBB"},
+        {"the title is drawn before the first page",
+         true,
+         {kEsc},
+         "001  NOM LLARG DE F",
+         start_title + "\xBB"},
         {"Right by 8", true, {kRight, kEsc}, " LLARG DE FINCA    ", "\x11" + Frame(19) + "\xBB"},
-        {"a second Right is refused", true, {kRight, kRight, kEsc}, " LLARG DE FINCA    ", "\x11" + Frame(19) + "\xBB"},
-        {"Left back: more to the right", true, {kRight, kLeft, kEsc}, "001  NOM LLARG DE F", start_title + "\x10"},
-        {"Left at column 1 is refused", true, {kLeft, kEsc}, "001  NOM LLARG DE F", start_title + "\xBB"},
+        {"a second Right is refused",
+         true,
+         {kRight, kRight, kEsc},
+         " LLARG DE FINCA    ",
+         "\x11" + Frame(19) + "\xBB"},
+        {"Left back: more to the right",
+         true,
+         {kRight, kLeft, kEsc},
+         "001  NOM LLARG DE F",
+         start_title + "\x10"},
+        {"Left at column 1 is refused",
+         true,
+         {kLeft, kEsc},
+         "001  NOM LLARG DE F",
+         start_title + "\xBB"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -352,12 +439,26 @@ TEST_F(Browse, TitleLineShowsUnderscoresAsBlanksAndBlanksAsTheFrame) {
         Text row;
     };
     const Case cases[] = {
-        {"CODI_NOM", "\xC9" "CODI NOM" + Frame(11) + "\xBB"},
-        {"COD NOM", "\xC9" "COD\xCD" "NOM" + Frame(12) + "\xBB"},
-        {"_NOM_", "\xC9" " NOM " + Frame(14) + "\xBB"},
+        {"CODI_NOM",
+         "\xC9"
+         "CODI NOM" +
+             Frame(11) + "\xBB"},
+        {"COD NOM",
+         "\xC9"
+         "COD\xCD"
+         "NOM" +
+             Frame(12) + "\xBB"},
+        {"_NOM_",
+         "\xC9"
+         " NOM " +
+             Frame(14) + "\xBB"},
         {"", "\xC9" + Frame(19) + "\xBB"},
-        {"ABCDEFGHIJKLMNOPQRS", "\xC9" "ABCDEFGHIJKLMNOPQRS\xBB"},
-        {"ABCDEFGHIJKLMNOPQRST", "\xC9" "ABCDEFGHIJKLMNOPQRS\x10"},
+        {"ABCDEFGHIJKLMNOPQRS",
+         "\xC9"
+         "ABCDEFGHIJKLMNOPQRS\xBB"},
+        {"ABCDEFGHIJKLMNOPQRST",
+         "\xC9"
+         "ABCDEFGHIJKLMNOPQRS\x10"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
@@ -423,7 +524,8 @@ TEST_F(Browse, NestedBrowseByNamePicksForTheFieldOfBrowseOne) {
     AfterBrowse(1, 1, 1);
     EXPECT_EQ(FieldValue(1, 1), "004");
     for (std::int16_t row = kTop; row <= kTop + kLines + 1; ++row)
-        EXPECT_EQ(ScreenRowText(row), before.substr(static_cast<std::size_t>(row - 1) * 80, 80)) << row;
+        EXPECT_EQ(ScreenRowText(row), before.substr(static_cast<std::size_t>(row - 1) * 80, 80))
+            << row;
     EXPECT_FALSE(Exists("Browse.tmp"));
     EXPECT_EQ(ExitKeysSaved, 0);
 }
@@ -492,7 +594,8 @@ TEST_F(Browse, FormFieldGetsThePickOfItsBrowse) {
 TEST_F(Browse, BrowseWithoutDataFileListsTheLineFileAndEnterPicks) {
     auto entry = [](std::int32_t back, const Text& text) {
         Text bytes(10, '\0');
-        for (int i = 0; i < 4; ++i) bytes[static_cast<std::size_t>(i)] = static_cast<char>(back >> (8 * i));
+        for (int i = 0; i < 4; ++i)
+            bytes[static_cast<std::size_t>(i)] = static_cast<char>(back >> (8 * i));
         bytes[4] = 9;
         bytes[8] = static_cast<char>(text.size());
         return bytes + text;
@@ -539,7 +642,8 @@ TEST_F(Browse, UnopenedFileAndCriteriaFormLeftWithEsc) {
     struct Case {
         const char* rectangle;
     };
-    const Case cases[] = {{"506,0,20,10,26,30"}, {"506,0,4,70,10,81"}, {"506,0,0,10,10,30"}, {"506,0,4,0,10,30"}};
+    const Case cases[] = {
+        {"506,0,20,10,26,30"}, {"506,0,4,70,10,81"}, {"506,0,0,10,10,30"}, {"506,0,4,0,10,30"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.rectangle);
         form = kFormText;

@@ -1,8 +1,7 @@
 // Opening the data files: the slot table, path and dictionary names,
 // creation from the dictionary, closing, key information.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,7 +17,9 @@ using namespace data_test;
 
 namespace {
 
-FileSpec SmallSpec() { return MakeSpec(16, {{{0, 2, kSegBinary}}, {{2, 8, kSegDuplicates}}}); }
+FileSpec SmallSpec() {
+    return MakeSpec(16, {{{0, 2, kSegBinary}}, {{2, 8, kSegDuplicates}}});
+}
 
 class DataFiles : public DataTest {};
 
@@ -36,9 +37,11 @@ TEST_F(DataFiles, ProgramFilesAreCreatedFromTheirDictionariesAndFillTheTableFrom
         return FileSpecBuffer(s);
     };
     WriteDictionary("PropietV", spec(324, {{{0, 2, 0}}}));
-    WriteDictionary("FinquesV", spec(204, {{{0, 2, 0}}, {{8, 30, kSegDuplicates | kSegAlternate}}}));
+    WriteDictionary("FinquesV",
+                    spec(204, {{{0, 2, 0}}, {{8, 30, kSegDuplicates | kSegAlternate}}}));
     WriteDictionary("DepartaV", spec(448, {{{0, 2, 0}, {2, 2, 0}}}));
-    WriteDictionary("CobramV", spec(44, {{{0, 2, kSegDuplicates}, {2, 2, 0}, {4, 4, 0}, {8, 1, 0}}}));
+    WriteDictionary("CobramV",
+                    spec(44, {{{0, 2, kSegDuplicates}, {2, 2, 0}, {4, 4, 0}, {8, 1, 0}}}));
 
     struct Case {
         std::int16_t id;
@@ -71,9 +74,10 @@ TEST_F(DataFiles, ProgramFilesAreCreatedFromTheirDictionariesAndFillTheTableFrom
 }
 
 TEST_F(DataFiles, KeyInformation) {
-    MakeFile("Proves", MakeSpec(16, {{{0, 2, kSegBinary}},
-                                     {{2, 3, kSegDuplicates}, {5, 4, 0}, {9, 1, 0}},
-                                     {{10, 6, 0}}}),
+    MakeFile("Proves",
+             MakeSpec(16, {{{0, 2, kSegBinary}},
+                           {{2, 3, kSegDuplicates}, {5, 4, 0}, {9, 1, 0}},
+                           {{10, 6, 0}}}),
              {});
     std::int16_t status = -1;
     char record[16];
@@ -154,7 +158,8 @@ TEST_F(DataFiles, TableStatuses) {
         std::int16_t id;
         std::int16_t status;
     };
-    const Case cases[] = {{41, kStatusTableFull}, {40, kStatusAlreadyOpen}, {1, kStatusAlreadyOpen}};
+    const Case cases[] = {
+        {41, kStatusTableFull}, {40, kStatusAlreadyOpen}, {1, kStatusAlreadyOpen}};
     for (const Case& c : cases) {
         status = -1;
         OpenDataFile(c.id, path, record, status);
@@ -215,7 +220,8 @@ TEST_F(DataFiles, AFileCreatedByAnotherCopyMeanwhileIsOpened) {
             if (fd < 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         if (fd < 0) return;
-        std::filesystem::copy_file(root_ / "DADES" / "Plantilla.dat", root_ / "DADES" / "Cursa.dat");
+        std::filesystem::copy_file(root_ / "DADES" / "Plantilla.dat",
+                                   root_ / "DADES" / "Cursa.dat");
         const std::string buffer = FileSpecBuffer(SmallSpec());
         std::string bytes;
         bytes.push_back(static_cast<char>(buffer.size() & 0xFF));

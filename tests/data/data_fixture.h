@@ -50,7 +50,9 @@ inline void RecordKeyWait() {
     seen.screen_at_key_wait.push_back(ScreenText());
     QueueKeys({13});
 }
-inline void RecordEnd(const Text& message) { seen.ends.push_back(message); }
+inline void RecordEnd(const Text& message) {
+    seen.ends.push_back(message);
+}
 
 inline std::string Bytes(std::initializer_list<unsigned> values) {
     std::string s;
@@ -59,7 +61,7 @@ inline std::string Bytes(std::initializer_list<unsigned> values) {
 }
 
 class DataTest : public ::testing::Test {
- protected:
+  protected:
     void SetUp() override {
         // Short, so that the refusal box holds the whole path on one line.
         static int count = 0;
@@ -86,7 +88,7 @@ class DataTest : public ::testing::Test {
         std::filesystem::remove_all(root_);
     }
 
- public:
+  public:
     // ddf\<base>.xdf holding the Create buffer, its length in front.
     void WriteDictionary(const std::string& base, const std::string& buffer) {
         std::string bytes;

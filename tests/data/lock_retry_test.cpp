@@ -36,7 +36,7 @@ std::string Rec(unsigned n) {
 }
 
 class Locks : public DataTest {
- protected:
+  protected:
     void SetUp() override {
         DataTest::SetUp();
         path_ = (root_ / "DADES" / "Proves.dat").string();
@@ -90,9 +90,8 @@ TEST_F(Locks, LockedRecordsByLockMode) {
         std::size_t waits;
     };
     const Case cases[] = {
-        {"lock", "A", 0, 3},        {"lock", "A", 0, 1},
-        {"lock", "B", kRmRecordLocked, 0}, {"lock", "D", 0, 0},
-        {"transaction", "A", 0, 2}, {"transaction", "B", kRmFileLocked, 0},
+        {"lock", "A", 0, 3}, {"lock", "A", 0, 1},        {"lock", "B", kRmRecordLocked, 0},
+        {"lock", "D", 0, 0}, {"transaction", "A", 0, 2}, {"transaction", "B", kRmFileLocked, 0},
     };
     OpenProves();
     std::int16_t status = -1;
@@ -100,7 +99,8 @@ TEST_F(Locks, LockedRecordsByLockMode) {
     const std::int32_t position = ReadAtPosition(kFile, 0);
     ASSERT_NE(position, 0);
     for (const Case& c : cases) {
-        const std::string label = std::string(c.action) + " " + c.letters + " " + std::to_string(c.waits);
+        const std::string label =
+            std::string(c.action) + " " + c.letters + " " + std::to_string(c.waits);
         SetLockMode(kFile, "A", status);
         ReadByKey(kFile, 0, Bytes({1, 0}), 0, status);  // lets record 2 go
         SetLockMode(kFile, c.letters, status);

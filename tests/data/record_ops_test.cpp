@@ -1,9 +1,10 @@
 // Reading records: by key, stepping, by position; key images; lock modes.
+#include "data/record_ops.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 
-#include "data/record_ops.h"
 #include "data_fixture.h"
 
 using namespace data_test;
@@ -26,19 +27,21 @@ std::string Rec(unsigned n, const char* name) {
 }
 
 const std::vector<std::string> kRecords = {
-    Rec(1, "alfa"), Rec(2, "BETA"), Rec(3, "beta"), Rec(4, "gamma"), Rec(5, "DELTA"), Rec(256, "zeta"),
+    Rec(1, "alfa"),  Rec(2, "BETA"),  Rec(3, "beta"),
+    Rec(4, "gamma"), Rec(5, "DELTA"), Rec(256, "zeta"),
 };
 
 constexpr std::int16_t kFile = 42;
 
 class RecordOps : public DataTest {
- protected:
+  protected:
     void SetUp() override {
         DataTest::SetUp();
         MakeFile("Proves",
-                 MakeSpec(16, {{{0, 2, kSegBinary}},
-                               {{2, 8, kSegDuplicates | kSegAlternate}},
-                               {{10, 2, kSegBinary | kSegDuplicates}, {12, 2, 0}}},
+                 MakeSpec(16,
+                          {{{0, 2, kSegBinary}},
+                           {{2, 8, kSegDuplicates | kSegAlternate}},
+                           {{10, 2, kSegBinary | kSegDuplicates}, {12, 2, 0}}},
                           true),
                  kRecords);
         std::int16_t status = -1;
@@ -218,11 +221,13 @@ TEST_F(RecordOps, ShortRecordVariableIsNeverOverrun) {
     ASSERT_EQ(status, 0);
     ReadByKey(43, 0, Bytes({4, 0}), 0, status);
     EXPECT_EQ(status, 0);
-    EXPECT_EQ(std::string(guarded, 24), std::string(8, '#') + kRecords[3].substr(0, 8) + std::string(8, '#'));
+    EXPECT_EQ(std::string(guarded, 24),
+              std::string(8, '#') + kRecords[3].substr(0, 8) + std::string(8, '#'));
     StepRecords(43, 2, status);
     EXPECT_EQ(status, 0);
     EXPECT_EQ(ReadAtPosition(43, ReadAtPosition(43, 0)), 0);
-    EXPECT_EQ(std::string(guarded, 24), std::string(8, '#') + kRecords[5].substr(0, 8) + std::string(8, '#'));
+    EXPECT_EQ(std::string(guarded, 24),
+              std::string(8, '#') + kRecords[5].substr(0, 8) + std::string(8, '#'));
 }
 
 TEST_F(RecordOps, LockModesAndTheirStack) {
@@ -237,10 +242,9 @@ TEST_F(RecordOps, LockModesAndTheirStack) {
         std::int16_t mode, other_mode;
     };
     const Case cases[] = {
-        {kFile, "a", 1, 0},     {kFile, "+b", 2, 0},  {kOther, "+A", 2, 1},
-        {kFile, "+D", 0, 1},    {kOther, "-", 0, 0},  {kFile, "-", 2, 0},
-        {kFile, "-", 1, 0},     {kFile, "-", 1, 0},   {kFile, "Bxyz?", 2, 0},
-        {kFile, "", 2, 0},      {kFile, "+a-", 2, 0}, {kOther, "-", 2, 0},
+        {kFile, "a", 1, 0},     {kFile, "+b", 2, 0}, {kOther, "+A", 2, 1}, {kFile, "+D", 0, 1},
+        {kOther, "-", 0, 0},    {kFile, "-", 2, 0},  {kFile, "-", 1, 0},   {kFile, "-", 1, 0},
+        {kFile, "Bxyz?", 2, 0}, {kFile, "", 2, 0},   {kFile, "+a-", 2, 0}, {kOther, "-", 2, 0},
     };
     for (const Case& c : cases) {
         status = -7;

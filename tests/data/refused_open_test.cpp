@@ -11,10 +11,12 @@ using namespace data_test;
 
 namespace {
 
-FileSpec SmallSpec() { return MakeSpec(16, {{{0, 2, kSegBinary}}}); }
+FileSpec SmallSpec() {
+    return MakeSpec(16, {{{0, 2, kSegBinary}}});
+}
 
 class RefusedOpen : public DataTest {
- protected:
+  protected:
     // Opens DADES\CobramV and expects the refusal with that status.
     void ExpectRefused(std::int16_t expected, const std::string& label) {
         char record[16];
@@ -24,8 +26,8 @@ class RefusedOpen : public DataTest {
         OpenDataFile(kReceiptsFile, path, record, status);
         EXPECT_EQ(status, expected) << label;
         ASSERT_EQ(seen.ends.size(), 1u) << label;
-        EXPECT_EQ(seen.ends[0], "NO ES POT ACCEDIR AL FITXER " + path + " (" +
-                                    std::to_string(expected) + ")")
+        EXPECT_EQ(seen.ends[0],
+                  "NO ES POT ACCEDIR AL FITXER " + path + " (" + std::to_string(expected) + ")")
             << label;
         EXPECT_EQ(FindFileSlot(kReceiptsFile), -40) << label;
         EXPECT_EQ(std::string(record, sizeof record), std::string(16, 'r')) << label;
@@ -49,10 +51,8 @@ TEST_F(RefusedOpen, BoxInTheSessionLanguageThenOrderlyEnd) {
         const char* message;
     };
     const Case cases[] = {
-        {"CAT", "NO ES POT ACCEDIR AL FITXER "},
-        {"SPA", "NO SE PUEDE ACCEDER AL FICHERO "},
-        {"GLG", "NOM SE PODE ACEDER AO FICHEIRO "},
-        {"OCI", "NON SE P\xE3T ACCEDIR ATH FICH\xD4R "},
+        {"CAT", "NO ES POT ACCEDIR AL FITXER "},    {"SPA", "NO SE PUEDE ACCEDER AL FICHERO "},
+        {"GLG", "NOM SE PODE ACEDER AO FICHEIRO "}, {"OCI", "NON SE P\xE3T ACCEDIR ATH FICH\xD4R "},
         {"ENG", "NO ES POT ACCEDIR AL FITXER "},
     };
     WriteFile("DADES/CobramV.dat", "not a data file at all");
@@ -93,22 +93,29 @@ TEST_F(RefusedOpen, FilesThatAreNotOursAreRefusedWithAStatus) {
         std::int16_t status;
     };
     const Case cases[] = {
-        {"random bytes", [](RefusedOpen& t) {
+        {"random bytes",
+         [](RefusedOpen& t) {
              std::string noise(4096, '\0');
-             for (std::size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<char>(i * 7919 % 251);
+             for (std::size_t i = 0; i < noise.size(); ++i)
+                 noise[i] = static_cast<char>(i * 7919 % 251);
              t.WriteFile("DADES/CobramV.dat", noise);
-         }, kRmNotOurFile},
+         },
+         kRmNotOurFile},
         {"empty file", [](RefusedOpen& t) { t.WriteFile("DADES/CobramV.dat", ""); }, kRmNotOurFile},
-        {"truncated file", [](RefusedOpen& t) {
+        {"truncated file",
+         [](RefusedOpen& t) {
              t.MakeFile("CobramV", SmallSpec(), {Bytes({1, 0}) + std::string(14, 'x')});
              std::filesystem::resize_file(t.root_ / "DADES" / "CobramV.dat", 300);
              std::filesystem::remove(t.root_ / "DADES" / "CobramV.dat-wal");
-         }, kRmNotOurFile},
-        {"another owner", [](RefusedOpen& t) {
+         },
+         kRmNotOurFile},
+        {"another owner",
+         [](RefusedOpen& t) {
              FileSpec spec = SmallSpec();
              spec.owner = "ABCD";
              t.MakeFile("CobramV", spec, {});
-         }, kRmWrongOwner},
+         },
+         kRmWrongOwner},
     };
     for (const Case& c : cases) {
         seen = Seen{};

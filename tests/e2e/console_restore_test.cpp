@@ -16,7 +16,7 @@ namespace fs = std::filesystem;
 namespace {
 
 class ConsoleEndToEnd : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed";
         directory_ = fs::temp_directory_path() /
@@ -33,10 +33,11 @@ protected:
     // reports whether they are the same afterwards ("MODES-SAME").
     bool StartBetweenModeChecks(const std::string& command) {
         const std::string dir = ShellQuote(directory_.string());
-        return tmux_.Start("cd " + dir + " && stty -g > before; " + command +
-                           "; stty -g > after; "
-                           "if cmp -s before after; then echo MODES-SAME; else echo MODES-DIFF; fi; "
-                           "exec sleep 60");
+        return tmux_.Start(
+            "cd " + dir + " && stty -g > before; " + command +
+            "; stty -g > after; "
+            "if cmp -s before after; then echo MODES-SAME; else echo MODES-DIFF; fi; "
+            "exec sleep 60");
     }
 
     void ExpectTerminalGivenBack() {
@@ -50,7 +51,6 @@ protected:
     fs::path directory_;
     TmuxSession tmux_;
 };
-
 
 TEST_F(ConsoleEndToEnd, DrawsDecodesKeysAndRestoresOnEsc) {
     ASSERT_TRUE(StartBetweenModeChecks(ShellQuote(E2E_CONSOLE_DEMO)));
@@ -85,8 +85,8 @@ TEST_F(ConsoleEndToEnd, DrawsDecodesKeysAndRestoresOnEsc) {
     for (const Case& c : cases) {
         if (c.keys != nullptr) tmux_.SendKeys(c.keys);
         if (c.text != nullptr) tmux_.SendText(c.text);
-        EXPECT_TRUE(tmux_.WaitFor(c.shows, 3000))
-            << (c.keys ? c.keys : c.text) << "\n" << tmux_.Capture();
+        EXPECT_TRUE(tmux_.WaitFor(c.shows, 3000)) << (c.keys ? c.keys : c.text) << "\n"
+                                                  << tmux_.Capture();
     }
     tmux_.SendKeys("Escape");
     ExpectTerminalGivenBack();
@@ -146,12 +146,12 @@ TEST_F(ConsoleEndToEnd, SurvivesBrokenClipboardToolAndInterruptedCommand) {
         const std::string dir = ShellQuote(directory_.string());
         // The shell around the program only notes Ctrl+C (it is not
         // ignored, which the program and the command would inherit).
-        ASSERT_TRUE(session.Start("trap : INT; cd " + dir + " && stty -g > before; PATH=" +
-                                  ShellQuote(tools.string()) + ":$PATH " + c.environment + " " +
-                                  ShellQuote(E2E_CONSOLE_DEMO) + " " + c.mode +
-                                  " 2>/dev/null; stty -g > after; "
-                                  "if cmp -s before after; then echo MODES-SAME; "
-                                  "else echo MODES-DIFF; fi; exec sleep 60"));
+        ASSERT_TRUE(session.Start(
+            "trap : INT; cd " + dir + " && stty -g > before; PATH=" + ShellQuote(tools.string()) +
+            ":$PATH " + c.environment + " " + ShellQuote(E2E_CONSOLE_DEMO) + " " + c.mode +
+            " 2>/dev/null; stty -g > after; "
+            "if cmp -s before after; then echo MODES-SAME; "
+            "else echo MODES-DIFF; fi; exec sleep 60"));
         ASSERT_TRUE(session.WaitFor("Ludraken")) << session.Capture();
         session.SendKeys(c.key);
         if (c.key_while_command != nullptr) {
@@ -172,9 +172,11 @@ TEST_F(ConsoleEndToEnd, SurvivesBrokenClipboardToolAndInterruptedCommand) {
 // screen comes back whole and clicks arrive with their cell.
 TEST_F(ConsoleEndToEnd, SmallWindowNoticeThenScreenAfterResize) {
     const std::string dir = ShellQuote(directory_.string());
-    ASSERT_TRUE(tmux_.Start("cd " + dir + " && stty -g > before; stty rows 20 cols 70; "
+    ASSERT_TRUE(tmux_.Start("cd " + dir +
+                            " && stty -g > before; stty rows 20 cols 70; "
                             "(sleep 3; stty rows 25 cols 80) </dev/tty & " +
-                            ShellQuote(E2E_CONSOLE_DEMO) + " mouse 2>/dev/null; "
+                            ShellQuote(E2E_CONSOLE_DEMO) +
+                            " mouse 2>/dev/null; "
                             "stty -g > after; "
                             "if cmp -s before after; then echo MODES-SAME; "
                             "else echo MODES-DIFF; fi; exec sleep 60"));
@@ -198,8 +200,8 @@ TEST_F(ConsoleEndToEnd, ProgramLeavesTheTerminalRestored) {
     const std::string program = std::string(LUDRAKEN_BINARY_DIR) + "/ludraken";
     ASSERT_TRUE(fs::exists(program)) << program;
     const std::string root = directory_.string() + "/";
-    ASSERT_TRUE(StartBetweenModeChecks("NUVROOT=" + ShellQuote(root) + " NUVTMP=" +
-                                       ShellQuote(root) + " " + ShellQuote(program) +
+    ASSERT_TRUE(StartBetweenModeChecks("NUVROOT=" + ShellQuote(root) +
+                                       " NUVTMP=" + ShellQuote(root) + " " + ShellQuote(program) +
                                        " 2>/dev/null"));
     for (int attempt = 0; attempt < 5 && !tmux_.WaitFor("MODES-", 1000); ++attempt)
         tmux_.SendKeys("Escape");

@@ -22,7 +22,6 @@ namespace {
 
 const std::string kBinaryDir = LUDRAKEN_BINARY_DIR;
 
-
 class DemoEndToEnd : public ::testing::Test {
   protected:
     // One demo installation for the whole suite: generating it takes a

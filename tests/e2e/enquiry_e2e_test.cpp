@@ -23,9 +23,9 @@ class EnquiryEndToEnd : public ::testing::Test {
     void SetUp() override {
         if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed";
         ASSERT_FALSE(SharedDemoRoot().empty()) << "ludraken-data demo failed";
-        ASSERT_TRUE(StartOnDemo(
-            tmux_, ::testing::UnitTest::GetInstance()->current_test_info()->name(), "CAT",
-            kWorkDate));
+        ASSERT_TRUE(StartOnDemo(tmux_,
+                                ::testing::UnitTest::GetInstance()->current_test_info()->name(),
+                                "CAT", kWorkDate));
         ASSERT_FALSE(WaitForScreen(tmux_, "Codi de finca:").empty()) << tmux_.Capture();
     }
 

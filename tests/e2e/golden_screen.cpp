@@ -105,9 +105,8 @@ bool StartOnDemo(TmuxSession& tmux, const std::string& terminal_name, const std:
     return tmux.Start("stty -g > " + modes + "before; NUVROOT=" + ShellQuote(root + "/") +
                       " NUVTMP=" + ShellQuote(terminal.string() + "/") + " " +
                       ShellQuote(kBinaryDir + "/ludraken") + " 2>/dev/null; stty -g > " + modes +
-                      "after; if cmp -s " + modes + "before " + modes +
-                      "after; then echo " + kModesSame + "; else echo " + kModesDiffer +
-                      "; fi; exec sleep 60");
+                      "after; if cmp -s " + modes + "before " + modes + "after; then echo " +
+                      kModesSame + "; else echo " + kModesDiffer + "; fi; exec sleep 60");
 }
 
 std::string SettledCapture(TmuxSession& tmux, bool with_attributes, int timeout_ms) {
@@ -175,8 +174,9 @@ std::string ScreenDiff(const std::string& expected, const std::string& actual) {
 
 std::string ScreenRow(const std::string& screen, int row) {
     const std::vector<std::string> rows = SplitRows(screen);
-    return row >= 1 && row <= static_cast<int>(rows.size()) ? rows[static_cast<std::size_t>(row - 1)]
-                                                            : "";
+    return row >= 1 && row <= static_cast<int>(rows.size())
+               ? rows[static_cast<std::size_t>(row - 1)]
+               : "";
 }
 
 ::testing::AssertionResult MatchesGolden(const std::string& name, const std::string& screen) {
@@ -194,12 +194,12 @@ std::string ScreenRow(const std::string& screen, int row) {
     const fs::path written = fs::path(kBinaryDir) / "e2e-actual" / (name + ".txt");
     WriteWhole(written, actual);
     if (!found) {
-        return ::testing::AssertionFailure()
-               << "no golden screen " << golden << " (run with LUDRAKEN_UPDATE_GOLDEN=1 to write it);"
-               << " the screen, also in " << written << ":\n"
-               << actual;
+        return ::testing::AssertionFailure() << "no golden screen " << golden
+                                             << " (run with LUDRAKEN_UPDATE_GOLDEN=1 to write it);"
+                                             << " the screen, also in " << written << ":\n"
+                                             << actual;
     }
-    return ::testing::AssertionFailure() << "screen differs from " << golden << " (actual in "
-                                         << written << "):\n"
-                                         << ScreenDiff(expected, actual);
+    return ::testing::AssertionFailure()
+           << "screen differs from " << golden << " (actual in " << written << "):\n"
+           << ScreenDiff(expected, actual);
 }

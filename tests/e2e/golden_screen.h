@@ -28,8 +28,7 @@ bool StartOnDemo(TmuxSession& tmux, const std::string& terminal_name, const std:
 
 // Captures the screen again and again until two captures in a row are the
 // same (a capture can catch a frame being written), at most timeout_ms.
-std::string SettledCapture(TmuxSession& tmux, bool with_attributes = false,
-                           int timeout_ms = 3000);
+std::string SettledCapture(TmuxSession& tmux, bool with_attributes = false, int timeout_ms = 3000);
 
 // Waits for text to appear, then for the screen to settle; the settled screen
 // (empty when the text never came).

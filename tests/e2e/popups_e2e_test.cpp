@@ -37,9 +37,9 @@ class PopupsEndToEnd : public ::testing::Test {
     void SetUp() override {
         if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed";
         ASSERT_FALSE(SharedDemoRoot().empty()) << "ludraken-data demo failed";
-        ASSERT_TRUE(StartOnDemo(
-            tmux_, ::testing::UnitTest::GetInstance()->current_test_info()->name(), "CAT",
-            kWorkDate));
+        ASSERT_TRUE(StartOnDemo(tmux_,
+                                ::testing::UnitTest::GetInstance()->current_test_info()->name(),
+                                "CAT", kWorkDate));
         ASSERT_FALSE(WaitForScreen(tmux_, "Codi de finca:").empty()) << tmux_.Capture();
     }
 
@@ -49,14 +49,18 @@ class PopupsEndToEnd : public ::testing::Test {
     void FormAfterAnEnquiry() {
         tmux_.SendText("1");
         tmux_.SendKeys("Enter");
-        ASSERT_FALSE(WaitUntilScreen(tmux_, [](const std::string& s) {
-                         return ScreenRow(s, 24).find("TOTAL") != std::string::npos;
-                     }).empty())
+        ASSERT_FALSE(WaitUntilScreen(tmux_,
+                                     [](const std::string& s) {
+                                         return ScreenRow(s, 24).find("TOTAL") != std::string::npos;
+                                     })
+                         .empty())
             << tmux_.Capture();
         tmux_.SendKeys("Escape");
-        ASSERT_FALSE(WaitUntilScreen(tmux_, [](const std::string& s) {
-                         return ScreenRow(s, 5).empty() && ScreenRow(s, 24).empty();
-                     }).empty())
+        ASSERT_FALSE(WaitUntilScreen(tmux_,
+                                     [](const std::string& s) {
+                                         return ScreenRow(s, 5).empty() && ScreenRow(s, 24).empty();
+                                     })
+                         .empty())
             << tmux_.Capture();
     }
 
@@ -69,8 +73,7 @@ class PopupsEndToEnd : public ::testing::Test {
     }
 
     // Every row but one is the same, colours included.
-    static void ExpectSameBesideRow(const std::string& before, const std::string& after,
-                                    int row) {
+    static void ExpectSameBesideRow(const std::string& before, const std::string& after, int row) {
         for (int r = 1; r <= 25; ++r) {
             if (r == row) continue;
             EXPECT_EQ(ScreenRow(after, r), ScreenRow(before, r)) << "row " << r;
@@ -113,12 +116,14 @@ TEST_F(PopupsEndToEnd, BrowsePickFillsTheFieldAndShowsThatEstatesReceipts) {
     tmux_.SendKeys("Down");
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     const std::string highlighted = SettledCapture(tmux_, true);
-    EXPECT_NE(ColourSignature(ScreenRow(highlighted, 7)), ColourSignature(ScreenRow(highlighted, 6)))
+    EXPECT_NE(ColourSignature(ScreenRow(highlighted, 7)),
+              ColourSignature(ScreenRow(highlighted, 6)))
         << "the third line is not highlighted";
-    EXPECT_EQ(ColourSignature(ScreenRow(highlighted, 6)), ColourSignature(ScreenRow(highlighted, 8)));
+    EXPECT_EQ(ColourSignature(ScreenRow(highlighted, 6)),
+              ColourSignature(ScreenRow(highlighted, 8)));
     tmux_.SendKeys("Enter");
-    const std::string list = WaitUntilScreen(
-        tmux_, [](const std::string& s) { return !ScreenRow(s, 5).empty(); });
+    const std::string list =
+        WaitUntilScreen(tmux_, [](const std::string& s) { return !ScreenRow(s, 5).empty(); });
     EXPECT_TRUE(MatchesGolden("estate3_picked_in_browse", list));
 
     tmux_.SendKeys("Escape");
@@ -164,10 +169,10 @@ TEST_F(PopupsEndToEnd, CalculatorTypesTheResultInHundredthsAndGivesTheScreenBack
     tmux_.SendKeys("M-x");
     EXPECT_TRUE(MatchesGolden("calculator_first_opening", WaitForScreen(tmux_, "\u2514")));
     tmux_.SendText("5+3=");
-    EXPECT_TRUE(MatchesGolden("calculator_5_plus_3",
-                              WaitUntilScreen(tmux_, [](const std::string& s) {
-                                  return ScreenRow(s, 19).find("\u250C") != std::string::npos;
-                              })));
+    EXPECT_TRUE(
+        MatchesGolden("calculator_5_plus_3", WaitUntilScreen(tmux_, [](const std::string& s) {
+                          return ScreenRow(s, 19).find("\u250C") != std::string::npos;
+                      })));
 
     // F hands back 8 in hundredths: 800 goes into the field.
     tmux_.SendKeys("F");

@@ -55,7 +55,9 @@ TmuxSession::TmuxSession() {
     socket_ = "ludraken-e2e-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
 }
 
-TmuxSession::~TmuxSession() { Tmux("kill-server"); }
+TmuxSession::~TmuxSession() {
+    Tmux("kill-server");
+}
 
 std::string TmuxSession::Tmux(const std::string& arguments) {
     return Run("tmux -u -L " + socket_ + " -f /dev/null " + arguments + " 2>/dev/null");
@@ -65,28 +67,30 @@ bool TmuxSession::Start(const std::string& shell_command) {
     const std::string inner =
         "env TERM=tmux-256color LANG=C.UTF-8 LC_ALL=C.UTF-8 sh -c " + ShellQuote(shell_command);
     Run("LC_ALL=C.UTF-8 tmux -u -L " + socket_ +
-        " -f /dev/null new-session -d -s e2e -x 80 -y 25 " + ShellQuote(inner) +
-        " 2>/dev/null");
+        " -f /dev/null new-session -d -s e2e -x 80 -y 25 " + ShellQuote(inner) + " 2>/dev/null");
     Tmux("set-option -t e2e remain-on-exit on");
     return Tmux("has-session -t e2e && echo up").find("up") != std::string::npos;
 }
 
-void TmuxSession::SendKeys(const std::string& key_names) { Tmux("send-keys -t e2e " + key_names); }
+void TmuxSession::SendKeys(const std::string& key_names) {
+    Tmux("send-keys -t e2e " + key_names);
+}
 
 void TmuxSession::SendText(const std::string& utf8) {
     Tmux("send-keys -t e2e -l " + ShellQuote(utf8));
 }
 
 std::string TmuxSession::Capture(bool with_attributes) {
-    std::string screen = Tmux(std::string("capture-pane -p -t e2e") + (with_attributes ? " -e" : ""));
+    std::string screen =
+        Tmux(std::string("capture-pane -p -t e2e") + (with_attributes ? " -e" : ""));
     if (!screen.empty() && screen.back() == '\n') screen.pop_back();
     return screen;
 }
 
 TmuxCursor TmuxSession::Cursor() {
     TmuxCursor cursor;
-    const std::string line = Tmux(
-        "display-message -p -t e2e '#{cursor_y} #{cursor_x} #{cursor_flag} #{alternate_on}'");
+    const std::string line =
+        Tmux("display-message -p -t e2e '#{cursor_y} #{cursor_x} #{cursor_flag} #{alternate_on}'");
     int y = 0, x = 0, flag = 0, alternate = 0;
     if (std::sscanf(line.c_str(), "%d %d %d %d", &y, &x, &flag, &alternate) == 4) {
         cursor.row = y + 1;
@@ -101,7 +105,9 @@ bool TmuxSession::CommandEnded() {
     return Tmux("display-message -p -t e2e '#{pane_dead}'").rfind("1", 0) == 0;
 }
 
-int SlackMs(int timeout_ms) { return timeout_ms * 4; }
+int SlackMs(int timeout_ms) {
+    return timeout_ms * 4;
+}
 
 bool TmuxSession::WaitFor(const std::string& text, int timeout_ms) {
     const long long deadline = NowMs() + SlackMs(timeout_ms);

@@ -13,7 +13,7 @@ struct TmuxCursor {
 };
 
 class TmuxSession {
-public:
+  public:
     // True when a tmux binary can be run.
     static bool Available();
 
@@ -42,7 +42,7 @@ public:
     bool WaitFor(const std::string& text, int timeout_ms = 5000);
     bool WaitUntilEnded(int timeout_ms = 5000);
 
-private:
+  private:
     std::string Tmux(const std::string& arguments);
     std::string socket_;
 };

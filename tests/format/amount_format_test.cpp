@@ -62,15 +62,24 @@ TEST_F(AmountFormatTest, NormalisedMaskInEachCurrency) {
 TEST_F(AmountFormatTest, AnyMaskAnyAmountKeepsTheLength) {
     std::mt19937_64 random(7);
     const char alphabet[] = "9Zz*.,-+ X";
-    const double amounts[] = {0.0, -0.0, 1, -1, 123456, -99999999, 1e300, -1e300,
-                              std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()};
+    const double amounts[] = {0.0,
+                              -0.0,
+                              1,
+                              -1,
+                              123456,
+                              -99999999,
+                              1e300,
+                              -1e300,
+                              std::numeric_limits<double>::quiet_NaN(),
+                              std::numeric_limits<double>::infinity()};
     const char* currencies[] = {"E", "P", ""};
     for (int round = 0; round < 3000; ++round) {
         std::string mask(random() % 30, ' ');
         for (char& c : mask) c = alphabet[random() % (sizeof alphabet - 1)];
         CurrencyCurrent = currencies[round % 3];
         const double amount = amounts[random() % std::size(amounts)];
-        ASSERT_EQ(FormatAmount(mask, amount).size(), mask.size()) << "mask \"" << mask << "\" amount " << amount;
+        ASSERT_EQ(FormatAmount(mask, amount).size(), mask.size())
+            << "mask \"" << mask << "\" amount " << amount;
     }
 }
 

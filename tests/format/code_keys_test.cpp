@@ -35,7 +35,8 @@ TEST(CodeToPackedTest, GroupsBecomeFixedDigitFields) {
         {"12..3", "001200000003"},
         {"", "0000"},
     };
-    for (const Case& c : cases) EXPECT_EQ(CodeToPacked(c.code), PackDigits(c.digits)) << '"' << c.code << '"';
+    for (const Case& c : cases)
+        EXPECT_EQ(CodeToPacked(c.code), PackDigits(c.digits)) << '"' << c.code << '"';
     // The packed key of the estate code: 2 bytes.
     EXPECT_EQ(CodeToPacked("0123"), std::string("\x81\x97"));
 }
@@ -46,25 +47,11 @@ TEST(CheckNumberTextTest, DigitsBlanksAndAllowedExtras) {
         const char* allowed;
         int expected;
     } const cases[] = {
-        {"12 3", "", 0},
-        {"", "", 0},
-        {"-12", "", -1},
-        {"1.5", "", -1},
-        {"12a", "", -1},
-        {"-12", "-", 0},
-        {"+12", "-", 0},
-        {" -12", "+", 0},
-        {"1-2", "-", -1},
-        {"x-1", "-", -1},
-        {"--1", "-", -1},
-        {"1.5", ".", 0},
-        {".5", ".", 0},
-        {"1.5.", ".", -1},
-        {"-1.5", "-.", 0},
-        {"1.-5", "-.", -1},
-        {".-5", ".-", -1},
-        {"1,5", ".,", -1},
-        {"1\xfd", "", -1},
+        {"12 3", "", 0},   {"", "", 0},       {"-12", "", -1},   {"1.5", "", -1},
+        {"12a", "", -1},   {"-12", "-", 0},   {"+12", "-", 0},   {" -12", "+", 0},
+        {"1-2", "-", -1},  {"x-1", "-", -1},  {"--1", "-", -1},  {"1.5", ".", 0},
+        {".5", ".", 0},    {"1.5.", ".", -1}, {"-1.5", "-.", 0}, {"1.-5", "-.", -1},
+        {".-5", ".-", -1}, {"1,5", ".,", -1}, {"1\xfd", "", -1},
     };
     for (const Case& c : cases)
         EXPECT_EQ(CheckNumberText(c.text, c.allowed), c.expected)

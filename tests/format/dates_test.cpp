@@ -30,11 +30,14 @@ long JulianCalendarDayNumber(int year, int month, int day) {
 }
 
 long GregorianDays(int year, int month, int day) {
-    return chr::sys_days(chr::year(year) / chr::month(month) / chr::day(day)).time_since_epoch().count();
+    return chr::sys_days(chr::year(year) / chr::month(month) / chr::day(day))
+        .time_since_epoch()
+        .count();
 }
 
 int DaysInMonth(int year, int month) {
-    if (year >= 1582) return static_cast<int>(unsigned((chr::year(year) / chr::month(month) / chr::last).day()));
+    if (year >= 1582)
+        return static_cast<int>(unsigned((chr::year(year) / chr::month(month) / chr::last).day()));
     if (month == 2) return year % 4 == 0 ? 29 : 28;
     return static_cast<int>(unsigned((chr::year(2001) / chr::month(month) / chr::last).day()));
 }
@@ -67,9 +70,12 @@ TEST(DateDifferenceTest, DaysMonthsAndWholeYears) {
         for (int swap = 0; swap < 2; ++swap) {
             const std::string& a = swap ? c.second : c.first;
             const std::string& b = swap ? c.first : c.second;
-            EXPECT_EQ(DateDifference(a, b, "D"), c.days) << UnpackDigits(a) << " " << UnpackDigits(b);
-            EXPECT_EQ(DateDifference(a, b, "m"), c.months) << UnpackDigits(a) << " " << UnpackDigits(b);
-            EXPECT_EQ(DateDifference(a, b, "A"), c.years) << UnpackDigits(a) << " " << UnpackDigits(b);
+            EXPECT_EQ(DateDifference(a, b, "D"), c.days)
+                << UnpackDigits(a) << " " << UnpackDigits(b);
+            EXPECT_EQ(DateDifference(a, b, "m"), c.months)
+                << UnpackDigits(a) << " " << UnpackDigits(b);
+            EXPECT_EQ(DateDifference(a, b, "A"), c.years)
+                << UnpackDigits(a) << " " << UnpackDigits(b);
         }
     }
     EXPECT_EQ(DateDifference(Packed(2000, 1, 1), Packed(2001, 1, 1), "x"), 0);
@@ -94,7 +100,8 @@ TEST(DateDifferenceTest, AgreesWithCalendarDayCounts) {
             << y1 << "-" << m1 << "-" << d1 << " " << y2 << "-" << m2 << "-" << d2;
         random_date(1, 1581, y1, m1, d1);
         random_date(1, 1581, y2, m2, d2);
-        const long julian = std::labs(JulianCalendarDayNumber(y2, m2, d2) - JulianCalendarDayNumber(y1, m1, d1));
+        const long julian =
+            std::labs(JulianCalendarDayNumber(y2, m2, d2) - JulianCalendarDayNumber(y1, m1, d1));
         ASSERT_EQ(DateDifference(Packed(y1, m1, d1), Packed(y2, m2, d2), "D"), julian)
             << y1 << "-" << m1 << "-" << d1 << " " << y2 << "-" << m2 << "-" << d2;
     }
@@ -104,35 +111,47 @@ TEST(DayOfWeekTest, KnownDaysAndTheSwitchOf1582) {
     struct Case {
         int year, month, day, weekday;
     } const cases[] = {
-        {2001, 1, 1, 1}, {2000, 1, 1, 6},   {2000, 2, 29, 2},  {2000, 3, 1, 3},  {1900, 3, 1, 4},
+        {2001, 1, 1, 1},  {2000, 1, 1, 6},   {2000, 2, 29, 2}, {2000, 3, 1, 3},   {1900, 3, 1, 4},
         {1582, 10, 4, 4}, {1582, 10, 15, 5}, {1582, 10, 5, 2}, {1582, 10, 14, 4}, {2024, 12, 31, 2},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(DayOfWeek(Packed(c.year, c.month, c.day)), c.weekday) << c.year << "-" << c.month << "-" << c.day;
+        EXPECT_EQ(DayOfWeek(Packed(c.year, c.month, c.day)), c.weekday)
+            << c.year << "-" << c.month << "-" << c.day;
 }
 
 TEST(DayOfWeekTest, AgreesWithTheGregorianAndJulianCalendars) {
-    for (chr::sys_days day = chr::sys_days(chr::year(1582) / 10 / 5); day <= chr::sys_days(chr::year(2200) / 12 / 31);
-         day += chr::days(3)) {
+    for (chr::sys_days day = chr::sys_days(chr::year(1582) / 10 / 5);
+         day <= chr::sys_days(chr::year(2200) / 12 / 31); day += chr::days(3)) {
         const chr::year_month_day ymd(day);
-        const std::string date = Packed(int(ymd.year()), int(unsigned(ymd.month())), int(unsigned(ymd.day())));
-        ASSERT_EQ(DayOfWeek(date), static_cast<int>(chr::weekday(day).iso_encoding())) << UnpackDigits(date);
+        const std::string date =
+            Packed(int(ymd.year()), int(unsigned(ymd.month())), int(unsigned(ymd.day())));
+        ASSERT_EQ(DayOfWeek(date), static_cast<int>(chr::weekday(day).iso_encoding()))
+            << UnpackDigits(date);
     }
     std::mt19937 random(1582);
     for (int round = 0; round < 20000; ++round) {
         const int y = 1 + static_cast<int>(random() % 1581);
         const int m = 1 + static_cast<int>(random() % 12);
         const int d = 1 + static_cast<int>(random() % DaysInMonth(y, m));
-        ASSERT_EQ(DayOfWeek(Packed(y, m, d)), JulianCalendarDayNumber(y, m, d) % 7 + 1) << y << "-" << m << "-" << d;
+        ASSERT_EQ(DayOfWeek(Packed(y, m, d)), JulianCalendarDayNumber(y, m, d) % 7 + 1)
+            << y << "-" << m << "-" << d;
     }
 }
 
 // Impossible dates and texts that are not packed dates are computed, never
 // rejected, and stay in range.
 TEST(DayOfWeekTest, AnyDigitsGiveAWeekday) {
-    const std::string dates[] = {Packed(2001, 0, 5),  Packed(2001, 13, 1), Packed(2001, 4, 99), Packed(0, 0, 0),
-                                 Packed(9999, 99, 99), Packed(0, 1, 1),    Packed(1, 1, 1),     "",
-                                 "\x20",               std::string("\x00\x7f\xff\xe4", 4), "\x81\x82\x83\x84\x85\x86"};
+    const std::string dates[] = {Packed(2001, 0, 5),
+                                 Packed(2001, 13, 1),
+                                 Packed(2001, 4, 99),
+                                 Packed(0, 0, 0),
+                                 Packed(9999, 99, 99),
+                                 Packed(0, 1, 1),
+                                 Packed(1, 1, 1),
+                                 "",
+                                 "\x20",
+                                 std::string("\x00\x7f\xff\xe4", 4),
+                                 "\x81\x82\x83\x84\x85\x86"};
     for (const std::string& date : dates) {
         const int weekday = DayOfWeek(date);
         EXPECT_GE(weekday, 1) << UnpackDigits(date);
@@ -154,7 +173,8 @@ void ExpectDateCases(const DateCase* begin, const DateCase* end) {
     for (const DateCase* c = begin; c != end; ++c) {
         LanguageCode = c->language;
         EXPECT_EQ(FormatDate(c->date, static_cast<std::int16_t>(c->mode), c->selector), c->expected)
-            << c->language << " " << UnpackDigits(c->date) << " mode " << c->mode << " \"" << c->selector << '"';
+            << c->language << " " << UnpackDigits(c->date) << " mode " << c->mode << " \""
+            << c->selector << '"';
     }
 }
 
@@ -235,7 +255,10 @@ TEST_F(FormatDateTest, ConfiguredOrderAndSeparator) {
         {"", "5/4/2001  "},
         // Cut or padded to three letters; lower case selects nothing.
         {"DatOrdre=MD", "4/5       "},
-        {"DatOrdre=ADMX\r\nDatCaracter=\xfa\xfa", "2001\xfa" "5\xfa" "4  "},
+        {"DatOrdre=ADMX\r\nDatCaracter=\xfa\xfa",
+         "2001\xfa"
+         "5\xfa"
+         "4  "},
         {"DatOrdre=amd", "          "},
         {"DatOrdre=AxD", "2001/5    "},
     };

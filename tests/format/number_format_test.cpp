@@ -22,7 +22,8 @@ struct Case {
 
 void ExpectCases(const Case* begin, const Case* end) {
     for (const Case* c = begin; c != end; ++c)
-        EXPECT_EQ(FormatNumber(c->mask, c->value), c->expected) << "mask \"" << c->mask << "\" value " << c->value;
+        EXPECT_EQ(FormatNumber(c->mask, c->value), c->expected)
+            << "mask \"" << c->mask << "\" value " << c->value;
 }
 
 TEST_F(NumberFormatTest, MaskPlacesWithDefaultSeparators) {
@@ -79,16 +80,11 @@ TEST_F(NumberFormatTest, HalvesGoToTheEvenNeighbourOfTheExactValue) {
 
 TEST_F(NumberFormatTest, TooLargeShowsThePlainNumberOrExclamationMarks) {
     const Case cases[] = {
-        {"ZZ9", 1234, "!!!"},
-        {"ZZ9", -123, "!!!"},
-        {"ZZ9", 999, "999"},
-        {"ZZ9", -99, "-99"},
-        {"ZZ9.99", 1234.5, "1234'5"},
-        {"ZZ9.99", -1234.5, "-1234'"},
-        {"ZZZ9.99", 12345, "12345'0"},
-        {"Z,ZZ9", 12345, "12345"},
-        {"Z,ZZ9", 123456, "!!!!!"},
-        {"9", 10, "!"},
+        {"ZZ9", 1234, "!!!"},          {"ZZ9", -123, "!!!"},
+        {"ZZ9", 999, "999"},           {"ZZ9", -99, "-99"},
+        {"ZZ9.99", 1234.5, "1234'5"},  {"ZZ9.99", -1234.5, "-1234'"},
+        {"ZZZ9.99", 12345, "12345'0"}, {"Z,ZZ9", 12345, "12345"},
+        {"Z,ZZ9", 123456, "!!!!!"},    {"9", 10, "!"},
     };
     ExpectCases(std::begin(cases), std::end(cases));
 }
@@ -140,9 +136,18 @@ TEST_F(NumberFormatTest, ValuesOutsideAnyMaskGiveTheMaskWidth) {
 TEST_F(NumberFormatTest, AnyMaskAnyValueKeepsTheLength) {
     std::mt19937_64 random(12345);
     const char alphabet[] = "9Zz*.,-+ X\x82\xd5";
-    const double specials[] = {0.0, -0.0, 1e300, -1e300, 1e-300, 0.5, -0.5, 2.5, 1e15 + 0.5,
+    const double specials[] = {0.0,
+                               -0.0,
+                               1e300,
+                               -1e300,
+                               1e-300,
+                               0.5,
+                               -0.5,
+                               2.5,
+                               1e15 + 0.5,
                                std::numeric_limits<double>::quiet_NaN(),
-                               std::numeric_limits<double>::infinity(), 123456789.125};
+                               std::numeric_limits<double>::infinity(),
+                               123456789.125};
     for (int round = 0; round < 3000; ++round) {
         std::string mask(random() % 40, ' ');
         for (char& c : mask) c = alphabet[random() % (sizeof alphabet - 1)];
@@ -150,7 +155,8 @@ TEST_F(NumberFormatTest, AnyMaskAnyValueKeepsTheLength) {
         if (round % 3 == 0)
             value = specials[random() % std::size(specials)];
         else
-            value = std::ldexp(static_cast<double>(random() % 2000001) - 1000000.0, int(random() % 80) - 40);
+            value = std::ldexp(static_cast<double>(random() % 2000001) - 1000000.0,
+                               int(random() % 80) - 40);
         const std::string result = FormatNumber(mask, value);
         ASSERT_EQ(result.size(), mask.size()) << "mask \"" << mask << "\" value " << value;
     }
@@ -178,7 +184,8 @@ TEST_F(NumberFormatTest, AgreesWithPrintfOnRandomValues) {
 
 TEST_F(NumberFormatTest, SeparatorsComeFromVeskIniOnce) {
     WriteUserSection("DecCaracter=,\r\nMilCaracter= \r\n");
-    EXPECT_EQ(FormatNumber("Z,ZZ9.99", 1234.5), "1.234,50") << "a blank thousands separator is the default";
+    EXPECT_EQ(FormatNumber("Z,ZZ9.99", 1234.5), "1.234,50")
+        << "a blank thousands separator is the default";
     // Changing the file during the run changes nothing.
     WriteUserSection("DecCaracter=x\r\nMilCaracter=y\r\n");
     EXPECT_EQ(FormatNumber("Z,ZZ9.99", 1234.5), "1.234,50");
@@ -193,7 +200,9 @@ TEST_F(NumberFormatTest, SeparatorSettingsTakeTheirFirstByte) {
     } const cases[] = {
         {"", "1.234'50"},
         {"DecCaracter=\r\nMilCaracter=", "1.234'50"},
-        {"DecCaracter=,.\r\nMilCaracter=\xfa\xfa\xfa", "1\xfa" "234,50"},
+        {"DecCaracter=,.\r\nMilCaracter=\xfa\xfa\xfa",
+         "1\xfa"
+         "234,50"},
         {"DecCaracter=\"  \"", "1.234'50"},
     };
     for (const SettingCase& c : cases) {

@@ -46,9 +46,11 @@ TEST(PackedDigits, RoundTripAndOrder) {
     EXPECT_EQ(UnpackDigits(PackDigits("20240229")), "20240229");
     EXPECT_EQ(UnpackDigits(PackDigits("12345")), "123450");
     // Packed dates compare as their yyyymmdd texts do.
-    const char* const dates[] = {"19991231", "20000101", "20000110", "20001001", "20240229", "20991231"};
+    const char* const dates[] = {"19991231", "20000101", "20000110",
+                                 "20001001", "20240229", "20991231"};
     for (const char* earlier : dates)
         for (const char* later : dates)
-            EXPECT_EQ(PackDigits(earlier) < PackDigits(later), std::string(earlier) < std::string(later))
+            EXPECT_EQ(PackDigits(earlier) < PackDigits(later),
+                      std::string(earlier) < std::string(later))
                 << earlier << " " << later;
 }

@@ -18,7 +18,7 @@
 #include "format/number_format.h"
 
 class UserSettingsTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         static int serial = 0;
         root_ = std::filesystem::temp_directory_path() /

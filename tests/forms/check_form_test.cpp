@@ -27,7 +27,7 @@ Text Estate(const char* code4, const char* name) {
 }
 
 class CheckFormTest : public data_test::DataTest {
-protected:
+  protected:
     void SetUp() override {
         DataTest::SetUp();
         ASSERT_TRUE(LoadFormText(ShippedFormFile()));
@@ -38,9 +38,7 @@ protected:
         ASSERT_EQ(status, 0);
         std::memset(EstateRecord, ' ', sizeof EstateRecord);
     }
-    Text EstateName() const {
-        return Text(EstateRecord + layout::estate::kName, 8);
-    }
+    Text EstateName() const { return Text(EstateRecord + layout::estate::kName, 8); }
 };
 
 TEST_F(CheckFormTest, AnExistingCodeLetsTheFormEndWithTheEstateRead) {

@@ -57,19 +57,22 @@ const char kDriverForms[] =
 constexpr KeyCode kCtrlB = 2;
 
 // A click on a screen cell, written as the driver receives it.
-constexpr KeyCode Click(int row, int column) { return static_cast<KeyCode>(-(column * 100 + row)); }
+constexpr KeyCode Click(int row, int column) {
+    return static_cast<KeyCode>(-(column * 100 + row));
+}
 
 void QueueAll(const std::vector<KeyCode>& input) {
     for (KeyCode code : input) {
         if (code < 0)
-            QueueClick(static_cast<std::int16_t>(-code % 100), static_cast<std::int16_t>(-code / 100));
+            QueueClick(static_cast<std::int16_t>(-code % 100),
+                       static_cast<std::int16_t>(-code / 100));
         else
             QueueKeys({code});
     }
 }
 
 class FormDriverTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         saved_ = {RootDir, TempDir, LanguageCode, MenuName, MenuTitle};
         Reset();
@@ -122,7 +125,8 @@ struct Case {
 void CheckCase(const Case& c, KeyCode ended) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(ended, c.ending_key);
-    for (const FieldIs& f : c.values) EXPECT_EQ(FieldValue(f.field, f.form), f.value) << "field " << f.field;
+    for (const FieldIs& f : c.values)
+        EXPECT_EQ(FieldValue(f.field, f.form), f.value) << "field " << f.field;
 }
 
 // Typed characters show which field was current: they land in its value
@@ -130,40 +134,89 @@ void CheckCase(const Case& c, KeyCode ended) {
 TEST_F(FormDriverTest, KeysMoveBetweenFieldsAndEndTheForm) {
     using namespace keys;
     const Case cases[] = {
-        {"Enter moves on, passes the display-only field and ends after the last", 2,
-         {'a', kEnter, 'b', kEnter, 'd', kEnter}, kEnter, {{2, 1, "a   "}, {2, 2, "b   "}, {2, 4, "d   "}}},
-        {"Down passes the display-only field and stays on the last", 2,
-         {kDown, kDown, kDown, 'x', kEnter}, kEnter, {{2, 2, "    "}, {2, 4, "x   "}}},
-        {"Up passes the display-only field and stays on the first", 2,
-         {kDown, kDown, kUp, 'y', kUp, kUp, 'z', kPgDn, kEnter}, kEnter, {{2, 1, "z   "}, {2, 2, "y   "}}},
-        {"PgDn goes to the last field, PgUp to the first, code 2 ends", 2,
-         {kPgDn, 'p', kPgUp, 'q', kCtrlB}, kCtrlB, {{2, 1, "q   "}, {2, 4, "p   "}}},
-        {"Esc past the first field goes back to it, on it ends the form", 2,
-         {'f', kDown, 'e', kEsc, kEsc}, kEsc, {{2, 1, "f   "}, {2, 2, "    "}}},
+        {"Enter moves on, passes the display-only field and ends after the last",
+         2,
+         {'a', kEnter, 'b', kEnter, 'd', kEnter},
+         kEnter,
+         {{2, 1, "a   "}, {2, 2, "b   "}, {2, 4, "d   "}}},
+        {"Down passes the display-only field and stays on the last",
+         2,
+         {kDown, kDown, kDown, 'x', kEnter},
+         kEnter,
+         {{2, 2, "    "}, {2, 4, "x   "}}},
+        {"Up passes the display-only field and stays on the first",
+         2,
+         {kDown, kDown, kUp, 'y', kUp, kUp, 'z', kPgDn, kEnter},
+         kEnter,
+         {{2, 1, "z   "}, {2, 2, "y   "}}},
+        {"PgDn goes to the last field, PgUp to the first, code 2 ends",
+         2,
+         {kPgDn, 'p', kPgUp, 'q', kCtrlB},
+         kCtrlB,
+         {{2, 1, "q   "}, {2, 4, "p   "}}},
+        {"Esc past the first field goes back to it, on it ends the form",
+         2,
+         {'f', kDown, 'e', kEsc, kEsc},
+         kEsc,
+         {{2, 1, "f   "}, {2, 2, "    "}}},
         {"Esc drops the text typed on the first field", 2, {'f', kEsc}, kEsc, {{2, 1, "    "}}},
         {"any other exit key ends the form with it", 2, {'k', kDown, kF10}, kF10, {{2, 1, "k   "}}},
-        {"F1 without a help topic drops the typed text and edits the field again", 2,
-         {'w', kF1, kRight, 'v', kCtrlB}, kCtrlB, {{2, 1, " v  "}}},
+        {"F1 without a help topic drops the typed text and edits the field again",
+         2,
+         {'w', kF1, kRight, 'v', kCtrlB},
+         kCtrlB,
+         {{2, 1, " v  "}}},
         {"F2 without a linked form stays", 2, {kF2, 'g', kCtrlB}, kCtrlB, {{2, 1, "g   "}}},
-        {"F4 on a field without a browse stays", 2, {'h', kF4, 'i', kCtrlB}, kCtrlB, {{2, 1, "i   "}}},
-        {"a click on a label selects its field", 2, {Click(4, 5), 'm', kCtrlB}, kCtrlB,
+        {"F4 on a field without a browse stays",
+         2,
+         {'h', kF4, 'i', kCtrlB},
+         kCtrlB,
+         {{2, 1, "i   "}}},
+        {"a click on a label selects its field",
+         2,
+         {Click(4, 5), 'm', kCtrlB},
+         kCtrlB,
          {{2, 1, "    "}, {2, 2, "m   "}}},
-        {"a click on a description area selects its field", 2, {Click(6, 14), 'n', kCtrlB}, kCtrlB,
+        {"a click on a description area selects its field",
+         2,
+         {Click(6, 14), 'n', kCtrlB},
+         kCtrlB,
          {{2, 4, "n   "}}},
-        {"a click on a display-only field or outside keeps the current one", 2,
-         {Click(5, 6), Click(20, 70), Click(6, 15), 'o', kCtrlB}, kCtrlB, {{2, 1, "o   "}}},
-        {"Enter on the last field runs the linked form; its End ends both", 3,
-         {kEnter, kEnter, 'q', kEnter}, kEnd, {{4, 1, "q "}}},
-        {"Down on the last field runs the linked form too", 3, {kDown, kDown, kPgDn, 'r', kEnter}, kEnd,
+        {"a click on a display-only field or outside keeps the current one",
+         2,
+         {Click(5, 6), Click(20, 70), Click(6, 15), 'o', kCtrlB},
+         kCtrlB,
+         {{2, 1, "o   "}}},
+        {"Enter on the last field runs the linked form; its End ends both",
+         3,
+         {kEnter, kEnter, 'q', kEnter},
+         kEnd,
+         {{4, 1, "q "}}},
+        {"Down on the last field runs the linked form too",
+         3,
+         {kDown, kDown, kPgDn, 'r', kEnter},
+         kEnd,
          {{4, 2, "r "}}},
-        {"F2 runs the linked form from any field; Esc there comes back", 3,
-         {'s', kF2, kEsc, kDown, kEsc, kEsc}, kEsc, {{3, 1, "s "}}},
-        {"Up on the first field of a linked run ends it with Esc", 3,
-         {kF2, kDown, 'h', kUp, kUp, 'u', kDown, kEsc, kEsc}, kEsc, {{4, 2, "h "}, {3, 1, "u "}}},
+        {"F2 runs the linked form from any field; Esc there comes back",
+         3,
+         {'s', kF2, kEsc, kDown, kEsc, kEsc},
+         kEsc,
+         {{3, 1, "s "}}},
+        {"Up on the first field of a linked run ends it with Esc",
+         3,
+         {kF2, kDown, 'h', kUp, kUp, 'u', kDown, kEsc, kEsc},
+         kEsc,
+         {{4, 2, "h "}, {3, 1, "u "}}},
         // Form 4 lists End among its keys, so the editor reports Enter as End.
-        {"without a window a click counts from the screen, whatever the other entries say", 7,
-         {Click(4, 5), 't', kCtrlB}, kCtrlB, {{7, 1, "  "}, {7, 2, "t "}}},
-        {"a click inside a window counts from the window's frame", 4, {Click(12, 22), 'c', kEnter}, kEnd,
+        {"without a window a click counts from the screen, whatever the other entries say",
+         7,
+         {Click(4, 5), 't', kCtrlB},
+         kCtrlB,
+         {{7, 1, "  "}, {7, 2, "t "}}},
+        {"a click inside a window counts from the window's frame",
+         4,
+         {Click(12, 22), 'c', kEnter},
+         kEnd,
          {{4, 1, "  "}, {4, 2, "c "}}},
     };
     for (const Case& c : cases) {
@@ -178,13 +231,25 @@ TEST_F(FormDriverTest, FlagsAndTheNumberCheck) {
     StoreFieldValue(3, 5, "old");
     StoreFieldValue(2, 2, "ab");
     const Case cases[] = {
-        {"a refused number beeps and edits the typed text again", 5, {'a', kEnter, '1', kEnter, kEsc, kEsc},
-         kEsc, {{5, 1, "1  "}}},
-        {"blank starts left blank keep the stored values; Right picks a choice", 5,
-         {kDown, kDown, kDown, kRight, kEnter}, kEnter, {{5, 2, "abc"}, {5, 3, "old"}, {5, 4, "D"}}},
-        {"a blank start takes what is typed; Esc on a hidden field keeps its value", 5,
-         {kDown, 'z', kDown, 'p', 'w', kEsc, kEsc}, kEsc, {{5, 2, "z  "}, {5, 3, "old"}}},
-        {"hidden entry stores what was typed", 5, {kDown, kDown, 'p', 'w', kUp, kEsc, kEsc}, kEsc,
+        {"a refused number beeps and edits the typed text again",
+         5,
+         {'a', kEnter, '1', kEnter, kEsc, kEsc},
+         kEsc,
+         {{5, 1, "1  "}}},
+        {"blank starts left blank keep the stored values; Right picks a choice",
+         5,
+         {kDown, kDown, kDown, kRight, kEnter},
+         kEnter,
+         {{5, 2, "abc"}, {5, 3, "old"}, {5, 4, "D"}}},
+        {"a blank start takes what is typed; Esc on a hidden field keeps its value",
+         5,
+         {kDown, 'z', kDown, 'p', 'w', kEsc, kEsc},
+         kEsc,
+         {{5, 2, "z  "}, {5, 3, "old"}}},
+        {"hidden entry stores what was typed",
+         5,
+         {kDown, kDown, 'p', 'w', kUp, kEsc, kEsc},
+         kEsc,
          {{5, 3, "pw "}}},
         {"the cursor starts after the text", 2, {kDown, 'c', kCtrlB}, kCtrlB, {{2, 2, "abc "}}},
     };
@@ -199,8 +264,9 @@ TEST_F(FormDriverTest, TheCursorAfterAFullFieldOfTheLargestLengthStaysAtItsEnd) 
     // starts on the last cell, not back on the first one. Overwrite mode
     // shows where: the typed character replaces the "a" under the cursor.
     // Form 2, as form 1 is checked against the estates file.
-    const char forms[] = "2,1\r\n2,1,0,0,0,0,0\r\n1,1,,1,0,0,0,0,0,\r\n"
-                         "2,1,0,0,0,0,0\r\n1,1,,32767,0,0,8,0,0,\r\n0\r\n";
+    const char forms[] =
+        "2,1\r\n2,1,0,0,0,0,0\r\n1,1,,1,0,0,0,0,0,\r\n"
+        "2,1,0,0,0,0,0\r\n1,1,,32767,0,0,8,0,0,\r\n0\r\n";
     ASSERT_TRUE(LoadFormText(forms));
     StoreFieldValue(1, 2, Text(32767, 'a'));
     Run(2, {'b', kCtrlB});
@@ -253,9 +319,9 @@ TEST_F(FormDriverTest, TheTitleOfForm1IsCentredWithHalvesToEven) {
         Text title;
         int column;
     } const cases[] = {
-        {" ABC ", 39},     // 5 / 2 = 2.5 -> 2
-        {" ABCDE ", 37},   // 3.5 -> 4
-        {" ABCD ", 38},    // 3
+        {" ABC ", 39},    // 5 / 2 = 2.5 -> 2
+        {" ABCDE ", 37},  // 3.5 -> 4
+        {" ABCD ", 38},   // 3
         {"", 41},
     };
     for (const TitleCase& c : cases) {
@@ -263,7 +329,8 @@ TEST_F(FormDriverTest, TheTitleOfForm1IsCentredWithHalvesToEven) {
         MenuTitle = c.title;
         DrawForm(1);
         if (!c.title.empty()) {
-            EXPECT_EQ(ScreenRowText(1).find(c.title), static_cast<std::size_t>(c.column - 1)) << c.title;
+            EXPECT_EQ(ScreenRowText(1).find(c.title), static_cast<std::size_t>(c.column - 1))
+                << c.title;
         }
         EXPECT_EQ(ScreenRowText(2).substr(13, 18), "Codi de finca:    ");
     }
@@ -280,11 +347,13 @@ TEST_F(FormDriverTest, SetFieldValueChecksNumbersAndFitsTheValue) {
         {5, 1, "1 2", 0, "1 2"},
         {5, 1, "-12", -1, "1 2"},
         {5, 1, "1.5", -1, "1 2"},
-        {5, 2, "abcdef", 0, "abc"},  // no check: any text, cut to the length
+        {5, 2, "abcdef", 0, "abc"},  // no check: any text, cut to the
+                                     // length
         {2, 1, "", 0, "    "},
     };
     for (const ValueCase& c : cases) {
-        EXPECT_EQ(SetFieldValue(static_cast<std::int16_t>(c.form), c.value, static_cast<std::int16_t>(c.field), 13),
+        EXPECT_EQ(SetFieldValue(static_cast<std::int16_t>(c.form), c.value,
+                                static_cast<std::int16_t>(c.field), 13),
                   c.result)
             << c.value;
         EXPECT_EQ(FieldValue(c.field, c.form), c.stored) << c.value;
@@ -305,4 +374,3 @@ TEST(TextStackTest, PopGivesBackWhatWasPushedLastFirst) {
 }
 
 }  // namespace
-

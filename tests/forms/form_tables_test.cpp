@@ -6,8 +6,8 @@
 
 #include "app/host_files.h"
 #include "app/language.h"
-#include "app/program.h"
 #include "app/language_session_fixture.h"
+#include "app/program.h"
 #include "app/scratch_dir.h"
 #include "app/session_config.h"
 
@@ -17,23 +17,26 @@ namespace {
 // compared whole. Indices run past the counts to show what the accessors
 // give outside the tables.
 std::string DumpTables() {
-    std::string out = "counts " + std::to_string(FormCount) + " " + std::to_string(MaxFields) + " " +
-                      std::to_string(BrowseCount) + "\n";
+    std::string out = "counts " + std::to_string(FormCount) + " " + std::to_string(MaxFields) +
+                      " " + std::to_string(BrowseCount) + "\n";
     for (int form = 0; form <= 4; ++form) {
         out += "form " + std::to_string(form) + " [" + FormKeys(form) + "] " +
                std::to_string(FormFieldCount(form)) + " " + std::to_string(FormLink(form));
-        for (int entry = 0; entry <= 5; ++entry) out += " " + std::to_string(FormWindow(entry, form));
+        for (int entry = 0; entry <= 5; ++entry)
+            out += " " + std::to_string(FormWindow(entry, form));
         out += "\n";
         for (int field = 0; field <= 4; ++field) {
             out += "  field " + std::to_string(field);
-            for (int entry = -1; entry <= 8; ++entry) out += " " + std::to_string(FieldSpec(field, entry, form));
+            for (int entry = -1; entry <= 8; ++entry)
+                out += " " + std::to_string(FieldSpec(field, entry, form));
             out += " [" + FieldLabel(field, form) + "] [" + FieldOptions(field, form) + "] [" +
                    FieldValue(field, form) + "]\n";
         }
     }
     for (int browse = 0; browse <= 3; ++browse) {
         out += "browse " + std::to_string(browse);
-        for (int entry = -1; entry <= 8; ++entry) out += " " + std::to_string(BrowseSpec(entry, browse));
+        for (int entry = -1; entry <= 8; ++entry)
+            out += " " + std::to_string(BrowseSpec(entry, browse));
         out += " [" + BrowseTitle(browse) + "]\n";
     }
     return out;
@@ -76,7 +79,7 @@ const char kCommentedFile[] =
     "9,9,9\r\n";
 
 class FormTablesTest : public LanguageSessionTest {
-protected:
+  protected:
     void SetUp() override {
         LanguageSessionTest::SetUp();
         RootDir = dir_.Path();
@@ -140,11 +143,12 @@ TEST_F(FormTablesTest, CommentLinesBeforeRecordsChangeNothing) {
 }
 
 TEST_F(FormTablesTest, AnUnquotedChoiceListShiftsTheItemsAfterIt) {
-    ASSERT_TRUE(LoadFormText("1,2\r\n"
-                             "d,2,0,0,0,0,0\r\n"
-                             "1,1,A:,1,0,0,0,0,0,|P,PENDENT|D,TORNAT\r\n"
-                             "2,1,B:,1,0,0,0,0,0,\r\n"
-                             "0\r\n"));
+    ASSERT_TRUE(
+        LoadFormText("1,2\r\n"
+                     "d,2,0,0,0,0,0\r\n"
+                     "1,1,A:,1,0,0,0,0,0,|P,PENDENT|D,TORNAT\r\n"
+                     "2,1,B:,1,0,0,0,0,0,\r\n"
+                     "0\r\n"));
     // The list is cut at its first comma; "PENDENT|D" becomes the second
     // field's row (a text where a number goes: 0) and so on.
     EXPECT_EQ(FieldOptions(1, 1), "|P");
@@ -170,17 +174,15 @@ TEST_F(FormTablesTest, WritesFitTheFieldAndStayInsideTheTables) {
         Text value;
         Text expected;  // FieldValue afterwards
     } const cases[] = {
-        {1, 1, "12", "12 "},
-        {1, 1, "12345", "123"},
-        {1, 1, "", "   "},
-        {3, 1, "x", ""},  // beyond the form's fields
-        {1, 3, "x", ""},  // beyond the forms
-        {0, 1, "x", ""},
-        {1, -1, "x", ""},
+        {1, 1, "12", "12 "}, {1, 1, "12345", "123"},
+        {1, 1, "", "   "},   {3, 1, "x", ""},  // beyond the form's fields
+        {1, 3, "x", ""},                       // beyond the forms
+        {0, 1, "x", ""},     {1, -1, "x", ""},
     };
     for (const Case& c : cases) {
         StoreFieldValue(c.field, c.form, c.value);
-        EXPECT_EQ(FieldValue(c.field, c.form), c.expected) << c.field << "," << c.form << " " << c.value;
+        EXPECT_EQ(FieldValue(c.field, c.form), c.expected)
+            << c.field << "," << c.form << " " << c.value;
     }
 
     StorePageStartKey(1, "\x80\x81");
@@ -196,15 +198,16 @@ TEST_F(FormTablesTest, WritesFitTheFieldAndStayInsideTheTables) {
 TEST_F(FormTablesTest, FieldsBeyondMaxFieldsAreReadButNotKept) {
     // MaxFields 1, but form 1 says 3 fields: fields 2 and 3 are passed over
     // so that form 2 and the browse are still read from their own items.
-    ASSERT_TRUE(LoadFormText("2,1\r\n"
-                             "d,3,0,0,0,0,0\r\n"
-                             "1,1,A:,1,0,0,0,0,0,\r\n"
-                             "2,1,B:,1,0,0,0,0,0,\r\n"
-                             "3,1,C:,1,0,0,0,0,0,\r\n"
-                             "1b,1,0,0,0,0,0\r\n"
-                             "4,1,D:,2,0,0,0,0,0,\r\n"
-                             "1\r\n"
-                             "506,0,1,1,10,40,0,T,0\r\n"));
+    ASSERT_TRUE(
+        LoadFormText("2,1\r\n"
+                     "d,3,0,0,0,0,0\r\n"
+                     "1,1,A:,1,0,0,0,0,0,\r\n"
+                     "2,1,B:,1,0,0,0,0,0,\r\n"
+                     "3,1,C:,1,0,0,0,0,0,\r\n"
+                     "1b,1,0,0,0,0,0\r\n"
+                     "4,1,D:,2,0,0,0,0,0,\r\n"
+                     "1\r\n"
+                     "506,0,1,1,10,40,0,T,0\r\n"));
     EXPECT_EQ(FormFieldCount(1), 1);
     EXPECT_EQ(FieldLabel(2, 1), "");
     EXPECT_EQ(FormKeys(2), "1b");
@@ -221,16 +224,20 @@ TEST_F(FormTablesTest, DamagedFilesLoadWithoutHarm) {
         {"file ends inside a field", "1,2\r\nd,2,0,0,0,0,0\r\n1,1,A:,3"},
         {"texts where numbers go", "1,2\r\nd,two,zero,a,b,c,d\r\nrow,col,A:,len,0,0,0,0,0,\r\n"},
         {"huge counts", "32767,32767\r\nd,32767,0,0,0,0,0\r\n1,1,A:,3,0,0,0,0,0,\r\n"},
-        {"counts beyond 16 bits", "99999,99999\r\nd,99999,0,0,0,0,0\r\n1,1,A:,99999,0,0,0,0,0,\r\n"},
+        {"counts beyond 16 bits",
+         "99999,99999\r\nd,99999,0,0,0,0,0\r\n1,1,A:,99999,0,0,0,0,0,\r\n"},
         {"negative counts", "-3,-2\r\nd,-5,0,0,0,0,0\r\n-1\r\n1,1,1,1,1,1,1,x,1\r\n"},
         {"zero counts followed by records", "0,0\r\nd,1,0,0,0,0,0\r\n1,1,A:,3,0,0,0,0,0,\r\n"},
-        {"field lengths of 0 and 32767", "1,2\r\nd,2,0,0,0,0,0\r\n1,1,A:,0,0,0,0,0,0,\r\n2,1,B:,32767,0,0,0,0,0,\r\n"},
+        {"field lengths of 0 and 32767",
+         "1,2\r\nd,2,0,0,0,0,0\r\n1,1,A:,0,0,0,0,0,0,\r\n2,1,B:,32767,0,0,0,0,0,\r\n"},
         {"negative field length", "1,1\r\nd,1,0,0,0,0,0\r\n1,1,A:,-7,0,0,0,0,0,\r\n"},
         {"unterminated quotes", "1,2\r\n\"d,1b,0,0,0,0,0\r\n1,1,\"A:,3,0,0,0,0,0,\"|P,X\r\n"},
-        {"a line of thousands of characters", "1,1\r\nd,1,0,0,0,0,0\r\n1,1," + long_line + ",3,0,0,0,0,0,\r\n"},
+        {"a line of thousands of characters",
+         "1,1\r\nd,1,0,0,0,0,0\r\n1,1," + long_line + ",3,0,0,0,0,0,\r\n"},
         {"line feeds only", "1,1\nd,1,0,0,0,0,0\n1,1,A:,3,0,0,0,0,0,\n1\n506,0,1,1,9,9,0,T,0\n"},
         {"windows off the screen", "1,1\r\nd,1,0,-5,200,999,-1\r\n1,1,A:,3,0,0,0,0,0,\r\n"},
-        {"huge browse count", "1,1\r\nd,1,0,0,0,0,0\r\n1,1,A:,3,0,0,0,0,0,\r\n32767\r\n506,0,1,1,9,9,0,T,0\r\n"},
+        {"huge browse count",
+         "1,1\r\nd,1,0,0,0,0,0\r\n1,1,A:,3,0,0,0,0,0,\r\n32767\r\n506,0,1,1,9,9,0,T,0\r\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -239,7 +246,8 @@ TEST_F(FormTablesTest, DamagedFilesLoadWithoutHarm) {
         for (int form = 1; form <= 3; ++form)
             for (int field = 1; field <= 3; ++field) {
                 std::int16_t length = FieldSpec(field, 2, form);
-                EXPECT_EQ(FieldValue(field, form).size(), static_cast<std::size_t>(length > 0 ? length : 0));
+                EXPECT_EQ(FieldValue(field, form).size(),
+                          static_cast<std::size_t>(length > 0 ? length : 0));
                 EXPECT_LE(FieldSpec(field, 0, form) != 0, field <= FormFieldCount(form));
             }
         EXPECT_GE(FormCount, 0);
@@ -299,7 +307,8 @@ namespace {
 // The program's own form file, as the repository ships it.
 TEST_F(FormTablesTest, TheProgramsFormFileHoldsTheEnquiryFormAndTheEstateBrowses) {
     Text content;
-    ASSERT_TRUE(ReadHostFile(std::string(LUDRAKEN_SOURCE_DIR) + "/data/FORMS/LUDRAKEN.JPN", content));
+    ASSERT_TRUE(
+        ReadHostFile(std::string(LUDRAKEN_SOURCE_DIR) + "/data/FORMS/LUDRAKEN.JPN", content));
     // Every line ends in CR LF: the comment lines rely on it.
     for (std::size_t at = content.find('\n'); at != Text::npos; at = content.find('\n', at + 1))
         ASSERT_TRUE(at > 0 && content[at - 1] == '\r') << at;

@@ -27,16 +27,16 @@ TEST_F(TapeFileTest, DamagedFilesAreBroughtIntoRange) {
     const Case cases[] = {
         {"empty file: the defaults", "", "F", "0", 1, "1,23,0,0\r\n-1,0,0,0\r\n\"F\",\"\"\r\n"},
         {"box off the screen, junk numbers, odd flags, 30 entries",
-         "99,0,abc,1e999\r\n7,3,1,40\r\n\"x\",\"?\"\r\n" + Entries(1, 30), "F", ".0000000000000", 55,
-         "55,2,0,0\r\n-1,-1,-1,15\r\n\"F\",\"\"\r\n"},
+         "99,0,abc,1e999\r\n7,3,1,40\r\n\"x\",\"?\"\r\n" + Entries(1, 30), "F", ".0000000000000",
+         55, "55,2,0,0\r\n-1,-1,-1,15\r\n\"F\",\"\"\r\n"},
         {"negative box and tape top", "-5,-9,1,2\r\n0,0,0,0\r\n", "F", "200", 1,
          "1,2,1,2\r\n0,0,0,0\r\n\"F\",\"\"\r\n"},
         {"lines ending in LF alone", "3,21,4.5,9\n0,-1,-1,1\n\"5\",\"+\"\n", "=F", "1350", 3,
          "3,19,13.5,13.5\r\n0,0,-1,1\r\n\"F\",\"\"\r\n"},
         {"binary junk", Text("\x00\xff,,\r\n\"\r\n\x01,\"", 10), "F", "0", 1,
          "1,2,0,0\r\n0,0,0,0\r\n\"F\",\"\"\r\n"},
-        {"key text holding quote and comma", "1,23,0,0\r\n-1,0,0,0\r\n\"\",\"\",\"-\"\r\n", "9=F", "-900", 1,
-         "1,21,-9,-9\r\n0,0,0,0\r\n\"F\",\"\"\r\n"},
+        {"key text holding quote and comma", "1,23,0,0\r\n-1,0,0,0\r\n\"\",\"\",\"-\"\r\n", "9=F",
+         "-900", 1, "1,21,-9,-9\r\n0,0,0,0\r\n\"F\",\"\"\r\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -50,7 +50,8 @@ TEST_F(TapeFileTest, DamagedFilesAreBroughtIntoRange) {
         const Text file = ReadFile("term/NUVCALC.TMP");
         EXPECT_EQ(FirstLines(file, 3), c.head_after);
         int lines = 0;
-        for (std::size_t p = file.find("\r\n"); p != Text::npos; p = file.find("\r\n", p + 2)) ++lines;
+        for (std::size_t p = file.find("\r\n"); p != Text::npos; p = file.find("\r\n", p + 2))
+            ++lines;
         EXPECT_EQ(lines, 25);
         EXPECT_EQ(WinDepth, 0);
     }

@@ -19,7 +19,9 @@ const Text kTopRule = "\xDA" + kRule + "\xBF";
 const Text kTeeRule = "\xC3" + kRule + "\xB4";
 const Text kBottomRule = "\xC0" + kRule + "\xD9";
 
-Text RightAligned(const Text& text, std::size_t width) { return Text(width - text.size(), ' ') + text; }
+Text RightAligned(const Text& text, std::size_t width) {
+    return Text(width - text.size(), ' ') + text;
+}
 
 // A number as the calculator shows it: a sign place, then the digits
 // right-aligned in 21 places (decimal point "'", thousands ".", the default
@@ -28,17 +30,25 @@ Text Shown(const Text& number) {
     if (number[0] == '-') return "-" + RightAligned(number.substr(1), 21);
     return " " + RightAligned(number, 21);
 }
-Text TapeLine(const Text& number, char op) { return kVertical + Shown(number) + " " + op + kVertical; }
-Text EntryLine(const Text& number) { return kVertical + Shown(number) + "  " + kVertical; }
+Text TapeLine(const Text& number, char op) {
+    return kVertical + Shown(number) + " " + op + kVertical;
+}
+Text EntryLine(const Text& number) {
+    return kVertical + Shown(number) + "  " + kVertical;
+}
 
 // The 26 columns of the box on a screen row.
-Text Box(const Screen& screen, int row, int left = 1) { return screen.Row(row).substr(left - 1, 26); }
+Text Box(const Screen& screen, int row, int left = 1) {
+    return screen.Row(row).substr(left - 1, 26);
+}
 
-void QueueTyped(const Text& typed) { QueueText(typed); }
+void QueueTyped(const Text& typed) {
+    QueueText(typed);
+}
 
 TEST_F(CalculatorTest, SequencesOfKeysGiveTapeEntryAndHandedBackNumber) {
     struct Case {
-        const char* keys;  // then F
+        const char* keys;                                // then F
         std::vector<std::pair<const char*, char>> tape;  // oldest first
         const char* entry;
         const char* handed_back;
@@ -50,12 +60,19 @@ TEST_F(CalculatorTest, SequencesOfKeysGiveTapeEntryAndHandedBackNumber) {
         {"100-5%=", {{"100", '-'}, {"5", '%'}, {"5", '='}, {"95", ' '}}, "95", "9500", 0},
         {"100*5%=", {{"100", '*'}, {"5", '%'}, {"0'05", '='}, {"5", ' '}}, "5", "500", 0},
         {"10/4=", {{"10", '/'}, {"4", '='}, {"2'5", ' '}}, "2'5", "250", 0},
-        {"1/3=", {{"1", '/'}, {"3", '='}, {"0'333333333333333", ' '}}, "0'333333333333333", "33.3333333333333", 0},
+        {"1/3=",
+         {{"1", '/'}, {"3", '='}, {"0'333333333333333", ' '}},
+         "0'333333333333333",
+         "33.3333333333333",
+         0},
         {"5++", {{"5", '+'}, {"5", '+'}}, "10", "1000", 0},
         {"2+3*4=", {{"2", '+'}, {"3", '*'}, {"4", '='}, {"20", ' '}}, "20", "2000", 0},
         {"5+3\r", {{"5", '+'}, {"3", '='}, {"8", ' '}}, "8", "800", 0},
-        {"10T/3=", {{"-10", '/'}, {"3", '='}, {"-3'33333333333333", ' '}}, "-3'33333333333333",
-         "-333.333333333333", 0},
+        {"10T/3=",
+         {{"-10", '/'}, {"3", '='}, {"-3'33333333333333", ' '}},
+         "-3'33333333333333",
+         "-333.333333333333",
+         0},
         {"1.1*3=", {{"1'1", '*'}, {"3", '='}, {"3'3", ' '}}, "3'3", "330", 0},
         {"1234567+", {{"1.234.567", '+'}}, "1.234.567", "123456700", 0},
         // "=" with no number being typed does nothing.
@@ -99,7 +116,8 @@ TEST_F(CalculatorTest, SequencesOfKeysGiveTapeEntryAndHandedBackNumber) {
         const Screen screen = LastScreen();
         const int n = static_cast<int>(c.tape.size());
         for (int k = 0; k < n; ++k)
-            EXPECT_EQ(Box(screen, 23 - n + k), TapeLine(c.tape[k].first, c.tape[k].second)) << "tape line " << k;
+            EXPECT_EQ(Box(screen, 23 - n + k), TapeLine(c.tape[k].first, c.tape[k].second))
+                << "tape line " << k;
         if (n > 0) {
             EXPECT_EQ(Box(screen, 22 - n), kTopRule);
         }
@@ -190,7 +208,8 @@ TEST_F(CalculatorTest, ReopeningShowsTheStateAsItWasLeft) {
 TEST_F(CalculatorTest, TheBoxMovesAndWraps) {
     FillScreen();
     const Screen before = CurrentScreen();
-    QueueKeys({keys::kLeft, keys::kRight, keys::kRight, keys::kCtrlRight, keys::kCtrlLeft, keys::kEsc});
+    QueueKeys(
+        {keys::kLeft, keys::kRight, keys::kRight, keys::kCtrlRight, keys::kCtrlLeft, keys::kEsc});
     Calculator();
     const int lefts[] = {1, 55, 1, 2, 3, 2};
     ASSERT_EQ(Screens.size(), 6u);

@@ -16,7 +16,9 @@ constexpr std::uint8_t kHighlight = 0x0F;  // scheme 0: 15 on 0
 constexpr std::uint8_t kInput = 0x70;      // scheme 4: 0 on 7
 
 // The inside of the calendar window on a screen row: columns 60 to 79.
-Text Inside(const Screen& screen, int row) { return screen.Row(row).substr(59, 20); }
+Text Inside(const Screen& screen, int row) {
+    return screen.Row(row).substr(59, 20);
+}
 
 Text Trimmed(const Text& text) {
     const std::size_t first = text.find_first_not_of(' ');
@@ -42,7 +44,7 @@ TEST_F(CalendarTest, KeysMoveTheDayAcrossMonthsQuartersAndYears) {
         const char* work_date;  // yyyymmdd digits, "" for none
         std::vector<KeyCode> keys;
         const char* returned;
-        const char* year_shown;  // in the top frame line at the last key
+        const char* year_shown;   // in the top frame line at the last key
         const char* first_title;  // of the quarter shown at the last key
     };
     const Case cases[] = {
@@ -106,16 +108,29 @@ TEST_F(CalendarTest, DrawsTheQuarterAtTheRightEdge) {
     // on a Tuesday, June on a Friday.
     const std::vector<Text> expected = {
         "       ABRIL        ",
-        Week({0, 0, 0, 0, 0, 0, 1}), Week({2, 3, 4, 5, 6, 7, 8}), Week({9, 10, 11, 12, 13, 14, 15}),
-        Week({16, 17, 18, 19, 20, 21, 22}), Week({23, 24, 25, 26, 27, 28, 29}), Week({30, 0, 0, 0, 0, 0, 0}),
+        Week({0, 0, 0, 0, 0, 0, 1}),
+        Week({2, 3, 4, 5, 6, 7, 8}),
+        Week({9, 10, 11, 12, 13, 14, 15}),
+        Week({16, 17, 18, 19, 20, 21, 22}),
+        Week({23, 24, 25, 26, 27, 28, 29}),
+        Week({30, 0, 0, 0, 0, 0, 0}),
         "        MAIG        ",
-        Week({0, 1, 2, 3, 4, 5, 6}), Week({7, 8, 9, 10, 11, 12, 13}), Week({14, 15, 16, 17, 18, 19, 20}),
-        Week({21, 22, 23, 24, 25, 26, 27}), Week({28, 29, 30, 31, 0, 0, 0}), Week({0, 0, 0, 0, 0, 0, 0}),
+        Week({0, 1, 2, 3, 4, 5, 6}),
+        Week({7, 8, 9, 10, 11, 12, 13}),
+        Week({14, 15, 16, 17, 18, 19, 20}),
+        Week({21, 22, 23, 24, 25, 26, 27}),
+        Week({28, 29, 30, 31, 0, 0, 0}),
+        Week({0, 0, 0, 0, 0, 0, 0}),
         "        JUNY        ",
-        Week({0, 0, 0, 0, 1, 2, 3}), Week({4, 5, 6, 7, 8, 9, 10}), Week({11, 12, 13, 14, 15, 16, 17}),
-        Week({18, 19, 20, 21, 22, 23, 24}), Week({25, 26, 27, 28, 29, 30, 0}), Week({0, 0, 0, 0, 0, 0, 0}),
+        Week({0, 0, 0, 0, 1, 2, 3}),
+        Week({4, 5, 6, 7, 8, 9, 10}),
+        Week({11, 12, 13, 14, 15, 16, 17}),
+        Week({18, 19, 20, 21, 22, 23, 24}),
+        Week({25, 26, 27, 28, 29, 30, 0}),
+        Week({0, 0, 0, 0, 0, 0, 0}),
     };
-    for (int row = 3; row <= 23; ++row) EXPECT_EQ(Inside(screen, row), expected[row - 3]) << "row " << row;
+    for (int row = 3; row <= 23; ++row)
+        EXPECT_EQ(Inside(screen, row), expected[row - 3]) << "row " << row;
 
     EXPECT_EQ(screen.Attribute(3, 67), kNormal);     // title
     EXPECT_EQ(screen.Attribute(5, 69), kInput);      // 5 April, highlighted
@@ -136,7 +151,8 @@ TEST_F(CalendarTest, FebruaryOfFourWeeksLeavesTwoBlankRows) {
     EXPECT_EQ(Inside(screen, 14), Week({22, 23, 24, 25, 26, 27, 28}));
     for (int row : {15, 16}) {
         EXPECT_EQ(Inside(screen, row), Text(20, ' '));
-        for (int column = 60; column <= 79; column += 3) EXPECT_EQ(screen.Attribute(row, column), kHighlight);
+        for (int column = 60; column <= 79; column += 3)
+            EXPECT_EQ(screen.Attribute(row, column), kHighlight);
     }
 }
 
@@ -147,10 +163,8 @@ TEST_F(CalendarTest, HeaderAndMonthNamesFollowTheLanguage) {
         const char* march;  // upper-cased, accents kept
     };
     const Case cases[] = {
-        {"CAT", "DL DT DC DJ DV DS DG", "MAR\x80"},
-        {"SPA", " L  M  X  J  V  S  D", "MARZO"},
-        {"GLG", " L  M  X  J  V  S  D", "MAR\x80O"},
-        {"OCI", "DL DT DC DJ DD DS DG", "MAR\x80"},
+        {"CAT", "DL DT DC DJ DV DS DG", "MAR\x80"},  {"SPA", " L  M  X  J  V  S  D", "MARZO"},
+        {"GLG", " L  M  X  J  V  S  D", "MAR\x80O"}, {"OCI", "DL DT DC DJ DD DS DG", "MAR\x80"},
         {"ENG", "DL DT DC DJ DV DS DG", "MAR\x80"},
     };
     for (const Case& c : cases) {

@@ -17,7 +17,7 @@ TEST_F(PopupExitKeysTest, PopupsInsideAFieldEditGiveTheFieldItsKeysBack) {
         const char* name;
         std::vector<KeyCode> keys;  // the pop-up's keys, after the hot key
         KeyCode hot_key;
-        const char* typed;          // the field after the pop-up
+        const char* typed;  // the field after the pop-up
     };
     const Case cases[] = {
         {"calendar accepted", {'F'}, keys::kAltC, "5/4"},

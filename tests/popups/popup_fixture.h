@@ -51,7 +51,7 @@ inline Text FirstLines(const Text& content, int count) {
 }
 
 class PopupTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         static int serial = 0;
         dir_ = std::filesystem::temp_directory_path() /
@@ -115,7 +115,8 @@ protected:
 
     // The screen as it was just before the last key was read.
     static Screen LastScreen() {
-        if (Screens.empty()) return {std::vector<Text>(25, Text(80, '?')), std::vector<std::uint8_t>(2000, 0)};
+        if (Screens.empty())
+            return {std::vector<Text>(25, Text(80, '?')), std::vector<std::uint8_t>(2000, 0)};
         return Screens.back();
     }
 
@@ -124,7 +125,8 @@ protected:
         for (std::int16_t row = 1; row <= 25; ++row) {
             MoveCursor(row, 1);
             Text line;
-            for (int column = 0; column < 80; ++column) line += static_cast<char>('a' + (row + column) % 26);
+            for (int column = 0; column < 80; ++column)
+                line += static_cast<char>('a' + (row + column) % 26);
             WriteText(line);
         }
     }
@@ -148,7 +150,9 @@ protected:
     void WriteFile(const std::string& relative, const std::string& content) const {
         std::ofstream(dir_ / relative, std::ios::binary) << content;
     }
-    bool FileExists(const std::string& relative) const { return std::filesystem::exists(dir_ / relative); }
+    bool FileExists(const std::string& relative) const {
+        return std::filesystem::exists(dir_ / relative);
+    }
 
     std::filesystem::path dir_;
     std::optional<std::string> saved_root_;

@@ -9,152 +9,154 @@ namespace {
 // Records of 8 bytes: a 2-byte little-endian number (key 0, duplicates) and
 // a 4-byte name (key 1, unique, case-insensitive), 2 bytes of filler.
 std::string Rec(std::uint16_t number, const std::string& name) {
-  std::string r(8, '.');
-  r[0] = static_cast<char>(number & 0xFF);
-  r[1] = static_cast<char>(number >> 8);
-  r.replace(2, 4, (name + "    ").substr(0, 4));
-  return r;
+    std::string r(8, '.');
+    r[0] = static_cast<char>(number & 0xFF);
+    r[1] = static_cast<char>(number >> 8);
+    r.replace(2, 4, (name + "    ").substr(0, 4));
+    return r;
 }
 
-std::string Num(std::uint16_t number) { return Rec(number, "").substr(0, 2); }
+std::string Num(std::uint16_t number) {
+    return Rec(number, "").substr(0, 2);
+}
 
 class Navigation : public ScratchDir {
- protected:
-  void SetUp() override {
-    ScratchDir::SetUp();
-    path_ = PathOf("nav.dat");
-    const FileSpec spec =
-        MakeSpec(8, {{{0, 2, kSegBinary | kSegDuplicates}}, {{2, 4, kSegAlternate}}}, true);
-    ASSERT_EQ(Create(path_, FileSpecBuffer(spec)), 0);
-    ASSERT_EQ(Open(block_, path_), 0);
-    // Positions 1..6 in this order; 256 sorts after 255 although its
-    // first byte is smaller.
-    for (const std::string& r : {Rec(1, "anna"), Rec(2, "bert"), Rec(2, "carl"),
-                                 Rec(2, "dora"), Rec(256, "emil"), Rec(255, "fred")}) {
-      ASSERT_EQ(Call(block_, kOpInsert, 0, "", r).status, 0);
+  protected:
+    void SetUp() override {
+        ScratchDir::SetUp();
+        path_ = PathOf("nav.dat");
+        const FileSpec spec =
+            MakeSpec(8, {{{0, 2, kSegBinary | kSegDuplicates}}, {{2, 4, kSegAlternate}}}, true);
+        ASSERT_EQ(Create(path_, FileSpecBuffer(spec)), 0);
+        ASSERT_EQ(Open(block_, path_), 0);
+        // Positions 1..6 in this order; 256 sorts after 255 although its
+        // first byte is smaller.
+        for (const std::string& r : {Rec(1, "anna"), Rec(2, "bert"), Rec(2, "carl"), Rec(2, "dora"),
+                                     Rec(256, "emil"), Rec(255, "fred")}) {
+            ASSERT_EQ(Call(block_, kOpInsert, 0, "", r).status, 0);
+        }
     }
-  }
-  std::string path_;
-  Block block_;
+    std::string path_;
+    Block block_;
 };
 
 TEST_F(Navigation, KeyedGetsReachTheRightPosition) {
-  struct Case {
-    const char* what;
-    std::int16_t op;
-    std::int8_t key_number;
-    std::string key;
-    std::int16_t status;
-    std::uint32_t position;
-  };
-  const Case cases[] = {
-      {"equal takes the first duplicate", kOpGetEqual, 0, Num(2), 0, 2},
-      {"equal on a missing key", kOpGetEqual, 0, Num(3), kRmKeyNotFound, 0},
-      {"greater or equal on a missing key", kOpGetGreaterOrEqual, 0, Num(3), 0, 6},
-      {"greater or equal past the end", kOpGetGreaterOrEqual, 0, Num(300), kRmEndOfFile, 0},
-      {"greater skips the duplicates", kOpGetGreater, 0, Num(2), 0, 6},
-      {"less or equal takes the last duplicate", kOpGetLessOrEqual, 0, Num(2), 0, 4},
-      {"less or equal on a missing key", kOpGetLessOrEqual, 0, Num(100), 0, 4},
-      {"less or equal before the start", kOpGetLessOrEqual, 0, Num(0), kRmEndOfFile, 0},
-      {"less", kOpGetLess, 0, Num(2), 0, 1},
-      {"first", kOpGetFirst, 0, "", 0, 1},
-      {"last is the little-endian 256", kOpGetLast, 0, "", 0, 5},
-      {"collated key finds any case", kOpGetEqual, 1, "CARL", 0, 3},
-      {"lock bias reads the same", kOpGetEqual + kLockBias, 1, "Dora", 0, 4},
-  };
-  for (const Case& c : cases) {
-    Block block;
-    ASSERT_EQ(Open(block, path_), 0);
-    const Result r = Call(block, c.op, c.key_number, c.key);
-    EXPECT_EQ(r.status, c.status) << c.what;
-    if (c.status == 0) {
-      EXPECT_EQ(CurrentPosition(block), c.position) << c.what;
-      EXPECT_EQ(r.record.size(), 8u) << c.what;
+    struct Case {
+        const char* what;
+        std::int16_t op;
+        std::int8_t key_number;
+        std::string key;
+        std::int16_t status;
+        std::uint32_t position;
+    };
+    const Case cases[] = {
+        {"equal takes the first duplicate", kOpGetEqual, 0, Num(2), 0, 2},
+        {"equal on a missing key", kOpGetEqual, 0, Num(3), kRmKeyNotFound, 0},
+        {"greater or equal on a missing key", kOpGetGreaterOrEqual, 0, Num(3), 0, 6},
+        {"greater or equal past the end", kOpGetGreaterOrEqual, 0, Num(300), kRmEndOfFile, 0},
+        {"greater skips the duplicates", kOpGetGreater, 0, Num(2), 0, 6},
+        {"less or equal takes the last duplicate", kOpGetLessOrEqual, 0, Num(2), 0, 4},
+        {"less or equal on a missing key", kOpGetLessOrEqual, 0, Num(100), 0, 4},
+        {"less or equal before the start", kOpGetLessOrEqual, 0, Num(0), kRmEndOfFile, 0},
+        {"less", kOpGetLess, 0, Num(2), 0, 1},
+        {"first", kOpGetFirst, 0, "", 0, 1},
+        {"last is the little-endian 256", kOpGetLast, 0, "", 0, 5},
+        {"collated key finds any case", kOpGetEqual, 1, "CARL", 0, 3},
+        {"lock bias reads the same", kOpGetEqual + kLockBias, 1, "Dora", 0, 4},
+    };
+    for (const Case& c : cases) {
+        Block block;
+        ASSERT_EQ(Open(block, path_), 0);
+        const Result r = Call(block, c.op, c.key_number, c.key);
+        EXPECT_EQ(r.status, c.status) << c.what;
+        if (c.status == 0) {
+            EXPECT_EQ(CurrentPosition(block), c.position) << c.what;
+            EXPECT_EQ(r.record.size(), 8u) << c.what;
+        }
+        Call(block, kOpClose, 0);
     }
-    Call(block, kOpClose, 0);
-  }
 }
 
 // Walks from a starting call with Next or Previous to the end of the file.
 std::vector<std::uint32_t> Walk(Block& block, std::int16_t start_op, std::int8_t key_number,
                                 const std::string& key, std::int16_t step_op) {
-  std::vector<std::uint32_t> seen;
-  Result r = Call(block, start_op, key_number, key);
-  while (r.status == 0) {
-    seen.push_back(CurrentPosition(block));
-    // Stepping needs no key: length 0 and an empty buffer work.
-    r = Call(block, step_op, key_number, "", "", 0);
-  }
-  EXPECT_EQ(r.status, kRmEndOfFile);
-  return seen;
+    std::vector<std::uint32_t> seen;
+    Result r = Call(block, start_op, key_number, key);
+    while (r.status == 0) {
+        seen.push_back(CurrentPosition(block));
+        // Stepping needs no key: length 0 and an empty buffer work.
+        r = Call(block, step_op, key_number, "", "", 0);
+    }
+    EXPECT_EQ(r.status, kRmEndOfFile);
+    return seen;
 }
 
 TEST_F(Navigation, StepsAlongDuplicatesInBothDirections) {
-  using V = std::vector<std::uint32_t>;
-  EXPECT_EQ(Walk(block_, kOpGetFirst, 0, "", kOpGetNext), (V{1, 2, 3, 4, 6, 5}));
-  EXPECT_EQ(Walk(block_, kOpGetLast, 0, "", kOpGetPrevious), (V{5, 6, 4, 3, 2, 1}));
-  EXPECT_EQ(Walk(block_, kOpGetLessOrEqual, 0, Num(2), kOpGetPrevious), (V{4, 3, 2, 1}));
-  EXPECT_EQ(Walk(block_, kOpGetFirst, 1, "", kOpGetNext), (V{1, 2, 3, 4, 5, 6}));
+    using V = std::vector<std::uint32_t>;
+    EXPECT_EQ(Walk(block_, kOpGetFirst, 0, "", kOpGetNext), (V{1, 2, 3, 4, 6, 5}));
+    EXPECT_EQ(Walk(block_, kOpGetLast, 0, "", kOpGetPrevious), (V{5, 6, 4, 3, 2, 1}));
+    EXPECT_EQ(Walk(block_, kOpGetLessOrEqual, 0, Num(2), kOpGetPrevious), (V{4, 3, 2, 1}));
+    EXPECT_EQ(Walk(block_, kOpGetFirst, 1, "", kOpGetNext), (V{1, 2, 3, 4, 5, 6}));
 }
 
 TEST_F(Navigation, DirectThenNextContinuesAlongTheKey) {
-  const Result direct = Call(block_, kOpGetDirect, 0, "", PositionBytes(3));
-  ASSERT_EQ(direct.status, 0);
-  EXPECT_EQ(direct.record, Rec(2, "carl"));
-  EXPECT_EQ(direct.key.substr(0, 2), Num(2));
-  ASSERT_EQ(Call(block_, kOpGetNext, 0, "", "", 0).status, 0);
-  EXPECT_EQ(CurrentPosition(block_), 4u);
-  // A missing position fails and leaves the current record where it was.
-  EXPECT_EQ(Call(block_, kOpGetDirect, 0, "", PositionBytes(99)).status, kRmInvalidPosition);
-  EXPECT_EQ(CurrentPosition(block_), 4u);
+    const Result direct = Call(block_, kOpGetDirect, 0, "", PositionBytes(3));
+    ASSERT_EQ(direct.status, 0);
+    EXPECT_EQ(direct.record, Rec(2, "carl"));
+    EXPECT_EQ(direct.key.substr(0, 2), Num(2));
+    ASSERT_EQ(Call(block_, kOpGetNext, 0, "", "", 0).status, 0);
+    EXPECT_EQ(CurrentPosition(block_), 4u);
+    // A missing position fails and leaves the current record where it was.
+    EXPECT_EQ(Call(block_, kOpGetDirect, 0, "", PositionBytes(99)).status, kRmInvalidPosition);
+    EXPECT_EQ(CurrentPosition(block_), 4u);
 }
 
 TEST_F(Navigation, ShortDataBufferStillReads) {
-  const Result r = Call(block_, kOpGetFirst, 0, "", std::string(3, ' '));
-  EXPECT_EQ(r.status, kRmDataBufferTooShort);
-  EXPECT_EQ(r.record, Rec(1, "anna").substr(0, 3));
-  EXPECT_EQ(CurrentPosition(block_), 1u);
+    const Result r = Call(block_, kOpGetFirst, 0, "", std::string(3, ' '));
+    EXPECT_EQ(r.status, kRmDataBufferTooShort);
+    EXPECT_EQ(r.record, Rec(1, "anna").substr(0, 3));
+    EXPECT_EQ(CurrentPosition(block_), 1u);
 }
 
 TEST_F(Navigation, WritesKeepKeysAndPositions) {
-  // A duplicate on the unique key is refused and nothing is written.
-  EXPECT_EQ(Call(block_, kOpInsert, 0, "", Rec(9, "ANNA")).status, kRmDuplicateKey);
-  // Update moves a record along key 0; positions never change or get reused.
-  ASSERT_EQ(Call(block_, kOpGetEqual, 1, "bert").status, 0);
-  ASSERT_EQ(Call(block_, kOpUpdate, 0, "", Rec(300, "bert")).status, 0);
-  ASSERT_EQ(Call(block_, kOpGetLast, 0, "").status, 0);
-  EXPECT_EQ(CurrentPosition(block_), 2u);
-  ASSERT_EQ(Call(block_, kOpDelete, 0).status, 0);
-  EXPECT_EQ(Call(block_, kOpGetPosition, 0).status, kRmNoCurrentRecord);
-  EXPECT_EQ(Call(block_, kOpGetPrevious, 0, "", "", 0).status, 0) << "goes on from the deleted";
-  EXPECT_EQ(CurrentPosition(block_), 5u);
-  ASSERT_EQ(Call(block_, kOpInsert, 0, "", Rec(7, "gina")).status, 0);
-  EXPECT_EQ(CurrentPosition(block_), 7u);
-  const Result stat = Call(block_, kOpStat, 0);
-  ASSERT_EQ(stat.status, 0);
-  EXPECT_EQ(stat.record[6], 6) << "record count";
+    // A duplicate on the unique key is refused and nothing is written.
+    EXPECT_EQ(Call(block_, kOpInsert, 0, "", Rec(9, "ANNA")).status, kRmDuplicateKey);
+    // Update moves a record along key 0; positions never change or get reused.
+    ASSERT_EQ(Call(block_, kOpGetEqual, 1, "bert").status, 0);
+    ASSERT_EQ(Call(block_, kOpUpdate, 0, "", Rec(300, "bert")).status, 0);
+    ASSERT_EQ(Call(block_, kOpGetLast, 0, "").status, 0);
+    EXPECT_EQ(CurrentPosition(block_), 2u);
+    ASSERT_EQ(Call(block_, kOpDelete, 0).status, 0);
+    EXPECT_EQ(Call(block_, kOpGetPosition, 0).status, kRmNoCurrentRecord);
+    EXPECT_EQ(Call(block_, kOpGetPrevious, 0, "", "", 0).status, 0) << "goes on from the deleted";
+    EXPECT_EQ(CurrentPosition(block_), 5u);
+    ASSERT_EQ(Call(block_, kOpInsert, 0, "", Rec(7, "gina")).status, 0);
+    EXPECT_EQ(CurrentPosition(block_), 7u);
+    const Result stat = Call(block_, kOpStat, 0);
+    ASSERT_EQ(stat.status, 0);
+    EXPECT_EQ(stat.record[6], 6) << "record count";
 }
 
 TEST_F(Navigation, AbortedTransactionLeavesNothing) {
-  ASSERT_EQ(Call(block_, kOpBeginTransaction, 0).status, 0);
-  EXPECT_EQ(Call(block_, kOpBeginTransaction, 0).status, kRmTransactionActive);
-  ASSERT_EQ(Call(block_, kOpInsert, 0, "", Rec(40, "hans")).status, 0);
-  EXPECT_EQ(Call(block_, kOpInsert, 0, "", Rec(41, "HANS")).status, kRmDuplicateKey);
-  ASSERT_EQ(Call(block_, kOpAbortTransaction, 0).status, 0);
-  EXPECT_EQ(Call(block_, kOpGetEqual, 1, "hans").status, kRmKeyNotFound);
-  EXPECT_EQ(Call(block_, kOpEndTransaction, 0).status, kRmNoTransaction);
+    ASSERT_EQ(Call(block_, kOpBeginTransaction, 0).status, 0);
+    EXPECT_EQ(Call(block_, kOpBeginTransaction, 0).status, kRmTransactionActive);
+    ASSERT_EQ(Call(block_, kOpInsert, 0, "", Rec(40, "hans")).status, 0);
+    EXPECT_EQ(Call(block_, kOpInsert, 0, "", Rec(41, "HANS")).status, kRmDuplicateKey);
+    ASSERT_EQ(Call(block_, kOpAbortTransaction, 0).status, 0);
+    EXPECT_EQ(Call(block_, kOpGetEqual, 1, "hans").status, kRmKeyNotFound);
+    EXPECT_EQ(Call(block_, kOpEndTransaction, 0).status, kRmNoTransaction);
 }
 
 TEST_F(Navigation, OwnerNameGuardsTheFile) {
-  FileSpec spec = MakeSpec(8, {{{0, 2, 0}}});
-  spec.owner = "SECR";
-  const std::string path = PathOf("owned.dat");
-  ASSERT_EQ(Create(path, FileSpecBuffer(spec)), 0);
-  EXPECT_EQ(Create(path, FileSpecBuffer(spec)), kRmFileExists);
-  Block a, b, c;
-  EXPECT_EQ(Open(a, path, kOpenNormal, "NOPE"), kRmWrongOwner);
-  EXPECT_EQ(Open(b, path, kOpenNormal, ""), kRmWrongOwner);
-  EXPECT_EQ(Open(c, path, kOpenNormal, "SECR"), 0);
+    FileSpec spec = MakeSpec(8, {{{0, 2, 0}}});
+    spec.owner = "SECR";
+    const std::string path = PathOf("owned.dat");
+    ASSERT_EQ(Create(path, FileSpecBuffer(spec)), 0);
+    EXPECT_EQ(Create(path, FileSpecBuffer(spec)), kRmFileExists);
+    Block a, b, c;
+    EXPECT_EQ(Open(a, path, kOpenNormal, "NOPE"), kRmWrongOwner);
+    EXPECT_EQ(Open(b, path, kOpenNormal, ""), kRmWrongOwner);
+    EXPECT_EQ(Open(c, path, kOpenNormal, "SECR"), 0);
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
 // Locks and writes from real separate processes (the lock holder program).
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
-#include <fcntl.h>
 
 #include <cstring>
 
@@ -15,129 +15,129 @@ using namespace recman_test;
 namespace {
 
 std::string Rec(std::uint32_t n) {
-  std::string r(16, 'r');
-  std::memcpy(r.data(), &n, 4);
-  return r;
+    std::string r(16, 'r');
+    std::memcpy(r.data(), &n, 4);
+    return r;
 }
 
 class OtherProcess : public ScratchDir {
- protected:
-  void SetUp() override {
-    ScratchDir::SetUp();
-    path_ = PathOf("shared.dat");
-    ASSERT_EQ(Create(path_, FileSpecBuffer(MakeSpec(16, {{{0, 4, kSegBinary}}}))), 0);
-    ASSERT_EQ(Open(block_, path_), 0);
-    for (std::uint32_t n = 1; n <= 5; ++n) {
-      ASSERT_EQ(Call(block_, kOpInsert, 0, "", Rec(n)).status, 0);
+  protected:
+    void SetUp() override {
+        ScratchDir::SetUp();
+        path_ = PathOf("shared.dat");
+        ASSERT_EQ(Create(path_, FileSpecBuffer(MakeSpec(16, {{{0, 4, kSegBinary}}}))), 0);
+        ASSERT_EQ(Open(block_, path_), 0);
+        for (std::uint32_t n = 1; n <= 5; ++n) {
+            ASSERT_EQ(Call(block_, kOpInsert, 0, "", Rec(n)).status, 0);
+        }
     }
-  }
-  std::string path_;
-  Block block_;
+    std::string path_;
+    Block block_;
 };
 
 TEST_F(OtherProcess, RecordLockGives84AndGoesWithItsHolder) {
-  Holder h = Spawn(path_, "lock", 2);
-  ASSERT_EQ(h.status, 0);
-  EXPECT_EQ(Call(block_, kOpGetDirect + kLockBias, 0, "", PositionBytes(2)).status,
-            kRmRecordLocked);
-  EXPECT_EQ(Call(block_, kOpGetDirect, 0, "", PositionBytes(2)).status, 0)
-      << "a plain read ignores record locks";
-  EXPECT_EQ(Call(block_, kOpUpdate, 0, "", Rec(2)).status, kRmRecordLocked);
-  EXPECT_EQ(Call(block_, kOpDelete, 0).status, kRmRecordLocked);
-  EXPECT_EQ(Call(block_, kOpGetEqual + kLockBias, 0, Rec(3)).status, 0);
-  Kill(h);
-  EXPECT_EQ(Call(block_, kOpGetDirect + kLockBias, 0, "", PositionBytes(2)).status, 0);
+    Holder h = Spawn(path_, "lock", 2);
+    ASSERT_EQ(h.status, 0);
+    EXPECT_EQ(Call(block_, kOpGetDirect + kLockBias, 0, "", PositionBytes(2)).status,
+              kRmRecordLocked);
+    EXPECT_EQ(Call(block_, kOpGetDirect, 0, "", PositionBytes(2)).status, 0)
+        << "a plain read ignores record locks";
+    EXPECT_EQ(Call(block_, kOpUpdate, 0, "", Rec(2)).status, kRmRecordLocked);
+    EXPECT_EQ(Call(block_, kOpDelete, 0).status, kRmRecordLocked);
+    EXPECT_EQ(Call(block_, kOpGetEqual + kLockBias, 0, Rec(3)).status, 0);
+    Kill(h);
+    EXPECT_EQ(Call(block_, kOpGetDirect + kLockBias, 0, "", PositionBytes(2)).status, 0);
 }
 
 TEST_F(OtherProcess, OwnLockSurvivesUnrelatedCloses) {
-  ASSERT_EQ(Call(block_, kOpGetDirect + kLockBias, 0, "", PositionBytes(4)).status, 0);
-  // Another open of the same file, closed again, and a bare descriptor of
-  // the lock file opened and closed: neither may drop our lock.
-  Block other;
-  ASSERT_EQ(Open(other, path_), 0);
-  Call(other, kOpClose, 0);
-  ::close(::open((path_ + "-lock").c_str(), O_RDWR));
-  Holder h = Spawn(path_, "try-lock", 4);
-  EXPECT_EQ(h.status, kRmRecordLocked);
-  Finish(h);
-  // Moving the lock to another record frees the first.
-  ASSERT_EQ(Call(block_, kOpGetDirect + kLockBias, 0, "", PositionBytes(5)).status, 0);
-  Holder h2 = Spawn(path_, "try-lock", 4);
-  EXPECT_EQ(h2.status, 0);
-  Finish(h2);
+    ASSERT_EQ(Call(block_, kOpGetDirect + kLockBias, 0, "", PositionBytes(4)).status, 0);
+    // Another open of the same file, closed again, and a bare descriptor of
+    // the lock file opened and closed: neither may drop our lock.
+    Block other;
+    ASSERT_EQ(Open(other, path_), 0);
+    Call(other, kOpClose, 0);
+    ::close(::open((path_ + "-lock").c_str(), O_RDWR));
+    Holder h = Spawn(path_, "try-lock", 4);
+    EXPECT_EQ(h.status, kRmRecordLocked);
+    Finish(h);
+    // Moving the lock to another record frees the first.
+    ASSERT_EQ(Call(block_, kOpGetDirect + kLockBias, 0, "", PositionBytes(5)).status, 0);
+    Holder h2 = Spawn(path_, "try-lock", 4);
+    EXPECT_EQ(h2.status, 0);
+    Finish(h2);
 }
 
 TEST_F(OtherProcess, ExclusiveOpenAndTransactionGive85) {
-  Holder excl = Spawn(path_, "exclusive");
-  EXPECT_EQ(excl.status, kRmFileLocked) << "we have the file open";
-  Finish(excl);
-  Call(block_, kOpClose, 0);
-  excl = Spawn(path_, "exclusive");
-  ASSERT_EQ(excl.status, 0);
-  EXPECT_EQ(Open(block_, path_), kRmFileLocked);
-  Kill(excl);
-  ASSERT_EQ(Open(block_, path_), 0);
+    Holder excl = Spawn(path_, "exclusive");
+    EXPECT_EQ(excl.status, kRmFileLocked) << "we have the file open";
+    Finish(excl);
+    Call(block_, kOpClose, 0);
+    excl = Spawn(path_, "exclusive");
+    ASSERT_EQ(excl.status, 0);
+    EXPECT_EQ(Open(block_, path_), kRmFileLocked);
+    Kill(excl);
+    ASSERT_EQ(Open(block_, path_), 0);
 
-  Holder writer = Spawn(path_, "transaction");
-  ASSERT_EQ(writer.status, 0);
-  EXPECT_EQ(Call(block_, kOpGetFirst + kLockBias, 0).status, kRmFileLocked);
-  EXPECT_EQ(Call(block_, kOpGetFirst, 0).status, 0) << "plain reads go on";
-  EXPECT_EQ(Call(block_, kOpInsert, 0, "", Rec(9)).status, kRmFileLocked);
-  Finish(writer);
-  EXPECT_EQ(Call(block_, kOpInsert, 0, "", Rec(9)).status, 0);
+    Holder writer = Spawn(path_, "transaction");
+    ASSERT_EQ(writer.status, 0);
+    EXPECT_EQ(Call(block_, kOpGetFirst + kLockBias, 0).status, kRmFileLocked);
+    EXPECT_EQ(Call(block_, kOpGetFirst, 0).status, 0) << "plain reads go on";
+    EXPECT_EQ(Call(block_, kOpInsert, 0, "", Rec(9)).status, kRmFileLocked);
+    Finish(writer);
+    EXPECT_EQ(Call(block_, kOpInsert, 0, "", Rec(9)).status, 0);
 }
 
 TEST_F(OtherProcess, DeletedCurrentRecordIsSteppedOver) {
-  ASSERT_EQ(Call(block_, kOpGetEqual, 0, Rec(2)).status, 0);
-  Holder h = Spawn(path_, "delete", 2);
-  ASSERT_EQ(h.status, 0);
-  Finish(h);
-  h = Spawn(path_, "delete", 3);
-  ASSERT_EQ(h.status, 0);
-  Finish(h);
-  ASSERT_EQ(Call(block_, kOpGetNext, 0, "", "", 0).status, 0);
-  EXPECT_EQ(CurrentPosition(block_), 4u);
-  ASSERT_EQ(Call(block_, kOpGetPrevious, 0, "", "", 0).status, 0);
-  EXPECT_EQ(CurrentPosition(block_), 1u);
+    ASSERT_EQ(Call(block_, kOpGetEqual, 0, Rec(2)).status, 0);
+    Holder h = Spawn(path_, "delete", 2);
+    ASSERT_EQ(h.status, 0);
+    Finish(h);
+    h = Spawn(path_, "delete", 3);
+    ASSERT_EQ(h.status, 0);
+    Finish(h);
+    ASSERT_EQ(Call(block_, kOpGetNext, 0, "", "", 0).status, 0);
+    EXPECT_EQ(CurrentPosition(block_), 4u);
+    ASSERT_EQ(Call(block_, kOpGetPrevious, 0, "", "", 0).status, 0);
+    EXPECT_EQ(CurrentPosition(block_), 1u);
 }
 
 TEST_F(OtherProcess, KilledWriterLeavesTheFileAsBefore) {
-  Call(block_, kOpClose, 0);
-  // Kill a writer of 20000 records at growing moments; every time the file
-  // holds either the 5 records or all of them, and stays readable.
-  for (int delay_ms : {0, 2, 10, 30, 80, 150}) {
-    int to_child[2];
-    ASSERT_EQ(::pipe(to_child), 0);
-    pid_t pid = 0;
-    const char* argv[] = {RECMAN_LOCK_HOLDER, path_.c_str(), "insert", "20000", nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    ASSERT_EQ(posix_spawn(&pid, RECMAN_LOCK_HOLDER, &actions, nullptr, const_cast<char**>(argv),
-                          environ),
-              0);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(to_child[0]);
-    ::close(to_child[1]);
-    ::usleep(delay_ms * 1000);
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, nullptr, 0);
-    Block block;
-    ASSERT_EQ(Open(block, path_), 0) << delay_ms;
-    const Result stat = Call(block, kOpStat, 0);
-    ASSERT_EQ(stat.status, 0);
-    std::uint32_t count = 0;
-    std::memcpy(&count, stat.record.data() + 6, 4);
-    std::uint32_t walked = 0;
-    for (Result r = Call(block, kOpGetFirst, 0); r.status == 0;
-         r = Call(block, kOpGetNext, 0, "", "", 0)) {
-      ++walked;
+    Call(block_, kOpClose, 0);
+    // Kill a writer of 20000 records at growing moments; every time the file
+    // holds either the 5 records or all of them, and stays readable.
+    for (int delay_ms : {0, 2, 10, 30, 80, 150}) {
+        int to_child[2];
+        ASSERT_EQ(::pipe(to_child), 0);
+        pid_t pid = 0;
+        const char* argv[] = {RECMAN_LOCK_HOLDER, path_.c_str(), "insert", "20000", nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        ASSERT_EQ(posix_spawn(&pid, RECMAN_LOCK_HOLDER, &actions, nullptr, const_cast<char**>(argv),
+                              environ),
+                  0);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(to_child[0]);
+        ::close(to_child[1]);
+        ::usleep(delay_ms * 1000);
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+        Block block;
+        ASSERT_EQ(Open(block, path_), 0) << delay_ms;
+        const Result stat = Call(block, kOpStat, 0);
+        ASSERT_EQ(stat.status, 0);
+        std::uint32_t count = 0;
+        std::memcpy(&count, stat.record.data() + 6, 4);
+        std::uint32_t walked = 0;
+        for (Result r = Call(block, kOpGetFirst, 0); r.status == 0;
+             r = Call(block, kOpGetNext, 0, "", "", 0)) {
+            ++walked;
+        }
+        EXPECT_EQ(walked, count) << delay_ms;
+        EXPECT_TRUE(count == 5 || count == 20005) << delay_ms << " ms: " << count;
+        if (count != 5) break;  // the writer finished before the kill
+        Call(block, kOpClose, 0);
     }
-    EXPECT_EQ(walked, count) << delay_ms;
-    EXPECT_TRUE(count == 5 || count == 20005) << delay_ms << " ms: " << count;
-    if (count != 5) break;  // the writer finished before the kill
-    Call(block, kOpClose, 0);
-  }
 }
 
 }  // namespace

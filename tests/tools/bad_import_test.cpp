@@ -26,12 +26,13 @@ std::map<std::string, std::string> DataFiles(const std::string& root) {
 }
 
 class BadImport : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_EQ(RunTool({"init", root_}).exit_code, 0);
         WriteFile(dir_ / "owners.csv", "code,name\n1,Puig\n2,Soler\n");
-        WriteFile(dir_ / "receipts.csv",
-                  std::string(kReceiptsHeader) + "1,1,2023-05-01,1,10.00,P\n2,1,2023-05-01,1,-3.10,D\n");
+        WriteFile(
+            dir_ / "receipts.csv",
+            std::string(kReceiptsHeader) + "1,1,2023-05-01,1,10.00,P\n2,1,2023-05-01,1,-3.10,D\n");
         ASSERT_EQ(RunTool({"import", root_, "owners", dir_ / "owners.csv"}).exit_code, 0);
         ASSERT_EQ(RunTool({"import", root_, "receipts", dir_ / "receipts.csv"}).exit_code, 0);
     }
@@ -63,12 +64,14 @@ TEST_F(BadImport, IsReportedWithLineAndColumnAndWritesNothing) {
         {"a negative code", "owners", "code,name\n-1,Puig\n", "line 2, column 1"},
         {"an empty code", "receipts", h + "1,,2024-01-01,1,1.00,P\n", "line 2, column 2"},
         {"a series of 3 digits", "receipts", h + "1,1,2024-01-01,100,1.00,P\n", "line 2, column 4"},
-        {"an amount with 3 decimals", "receipts", h + "1,1,2024-01-01,1,1.005,P\n", "line 2, column 5"},
+        {"an amount with 3 decimals", "receipts", h + "1,1,2024-01-01,1,1.005,P\n",
+         "line 2, column 5"},
         {"an amount with a decimal comma", "receipts", h + "1,1,2024-01-01,1,\"1,50\",P\n",
          "line 2, column 5"},
         {"an amount beyond 32 bits", "receipts", h + "1,1,2024-01-01,1,21474836.48,P\n",
          "line 2, column 5"},
-        {"an amount with a plus sign", "receipts", h + "1,1,2024-01-01,1,+1.00,P\n", "line 2, column 5"},
+        {"an amount with a plus sign", "receipts", h + "1,1,2024-01-01,1,+1.00,P\n",
+         "line 2, column 5"},
         {"an empty amount", "receipts", h + "1,1,2024-01-01,1,,P\n", "line 2, column 5"},
         {"30 February", "receipts", h + good_rows + "1,1,2024-02-30,1,1.00,P\n",
          "line 502, column 3"},
@@ -78,9 +81,10 @@ TEST_F(BadImport, IsReportedWithLineAndColumnAndWritesNothing) {
         {"a day-first date", "receipts", h + "1,1,01/02/2024,1,1.00,P\n", "line 2, column 3"},
         {"a name of 31 characters", "owners", "code,name\n3,1234567890123456789012345678901\n",
          "line 2, column 2"},
-        {"31 characters with accents", "owners", "code,name\n3,\xC3\xA0" + std::string(30, 'a') + "\n",
-         "line 2, column 2"},
-        {"a state of 2 characters", "receipts", h + "1,1,2024-01-01,1,1.00,PD\n", "line 2, column 6"},
+        {"31 characters with accents", "owners",
+         "code,name\n3,\xC3\xA0" + std::string(30, 'a') + "\n", "line 2, column 2"},
+        {"a state of 2 characters", "receipts", h + "1,1,2024-01-01,1,1.00,PD\n",
+         "line 2, column 6"},
         {"an arrow", "owners", "code,name\n3,Puig \xE2\x86\x92 Soler\n", "line 2, column 2"},
         {"a Greek letter", "owners", "code,name\n3,\xCE\xA9\n", "line 2, column 2"},
         {"Latin-1 instead of UTF-8", "owners", "code,name\n3,Vil\xE0\n", "line 2, column 2"},
@@ -88,7 +92,8 @@ TEST_F(BadImport, IsReportedWithLineAndColumnAndWritesNothing) {
         {"a tab", "owners", "code,name\n3,a\tb\n", "line 2, column 2"},
         {"a line break inside quotes", "owners", "code,name\n3,\"a\nb\"\n", "line 2, column 2"},
         {"an unclosed quote", "owners", "code,name\n3,Puig\n4,\"Soler\n", "line 3, column 2"},
-        {"a duplicate code", "owners", "code,name\n3,Puig\n4,Serra\n3,Soler\n", "line 4: duplicate key"},
+        {"a duplicate code", "owners", "code,name\n3,Puig\n4,Serra\n3,Soler\n",
+         "line 4: duplicate key"},
         {"an empty file", "owners", "", "line 1"},
         {"a header only", "owners", "code,name\n", "line 2: no records"},
         {"blank lines only after the header", "owners", "code,name\n\n\r\n", "no records"},
@@ -105,7 +110,8 @@ TEST_F(BadImport, IsReportedWithLineAndColumnAndWritesNothing) {
         const RunResult run = RunTool({"import", root_, c.table, path});
         EXPECT_EQ(run.exit_code, 1) << c.what;
         EXPECT_NE(run.err.find(c.message), std::string::npos) << c.what << ": " << run.err;
-        EXPECT_NE(run.err.find("nothing was written"), std::string::npos) << c.what << ": " << run.err;
+        EXPECT_NE(run.err.find("nothing was written"), std::string::npos)
+            << c.what << ": " << run.err;
         EXPECT_TRUE(DataFiles(root_) == before) << c.what;
     }
     EXPECT_EQ(RunTool({"export", root_, "owners"}).out, owners);

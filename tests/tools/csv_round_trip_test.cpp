@@ -15,7 +15,7 @@ using namespace tool_test;
 namespace {
 
 class CsvRoundTrip : public testing::Test {
-protected:
+  protected:
     void SetUp() override { ASSERT_EQ(RunTool({"init", root_}).exit_code, 0); }
 
     RunResult Import(const std::string& table, const std::string& csv) {
@@ -98,8 +98,8 @@ std::string FirstRecord(const std::string& path) {
     char owner[] = "LDKN";
     std::uint32_t length = 5;
     std::string key = path;
-    if (RecordCall(kOpOpen, block, owner, length, key.data(),
-                   static_cast<std::uint8_t>(key.size()), kOpenReadOnly) != kRmOk) {
+    if (RecordCall(kOpOpen, block, owner, length, key.data(), static_cast<std::uint8_t>(key.size()),
+                   kOpenReadOnly) != kRmOk) {
         return "";
     }
     char data[kRmMaxRecordLength];
@@ -120,8 +120,8 @@ TEST_F(CsvRoundTrip, RecordsHoldTheLayoutTheProgramReads) {
     namespace r = layout::receipt;
     const std::string receipt = FirstRecord(root_ + "/DADES/CobramV.dat");
     ASSERT_EQ(receipt.size(), r::kSize);
-    EXPECT_EQ(receipt.substr(r::kEstate, 2), "\x81\x85");  // 01 05
-    EXPECT_EQ(receipt.substr(r::kUnit, 2), "\x94\x9F");    // 20 31
+    EXPECT_EQ(receipt.substr(r::kEstate, 2), "\x81\x85");        // 01 05
+    EXPECT_EQ(receipt.substr(r::kUnit, 2), "\x94\x9F");          // 20 31
     EXPECT_EQ(receipt.substr(r::kDate, 4), "\x94\x98\x82\x9D");  // 20 24 02 29
     EXPECT_EQ(receipt.substr(r::kSeries, 1), "\x87");
     std::int32_t amount = 0;
@@ -130,7 +130,8 @@ TEST_F(CsvRoundTrip, RecordsHoldTheLayoutTheProgramReads) {
     EXPECT_EQ(receipt[r::kState], 'D');
     EXPECT_EQ(receipt.substr(r::kState + 1), std::string(r::kSize - r::kState - 1, ' '));
 
-    ASSERT_EQ(Import("estates", "code,owner,name,name_choice\n12,3400,Plaça Nova,P\n").exit_code, 0);
+    ASSERT_EQ(Import("estates", "code,owner,name,name_choice\n12,3400,Plaça Nova,P\n").exit_code,
+              0);
     namespace e = layout::estate;
     const std::string estate = FirstRecord(root_ + "/DADES/FinquesV.dat");
     ASSERT_EQ(estate.size(), e::kSize);

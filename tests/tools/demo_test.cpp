@@ -39,7 +39,9 @@ std::map<int, std::string> StatesByEstate(const std::string& receipts_csv) {
     return states;
 }
 
-bool Listed(char state) { return state == 'P' || state == 'D'; }
+bool Listed(char state) {
+    return state == 'P' || state == 'D';
+}
 
 std::size_t ListedCount(const std::string& states) {
     std::size_t n = 0;
@@ -77,9 +79,9 @@ TEST(Demo, EstatesOneToSixHoldTheCasesOfTheReceiptsScreen) {
         ASSERT_EQ(RunTool({"demo", root, "--seed", seed}).exit_code, 0);
         const std::map<int, std::string> states =
             StatesByEstate(RunTool({"export", root, "receipts"}).out);
-        ASSERT_EQ(states.count(1) + states.count(2) + states.count(3) + states.count(4) +
-                      states.count(5),
-                  5u)
+        ASSERT_EQ(
+            states.count(1) + states.count(2) + states.count(3) + states.count(4) + states.count(5),
+            5u)
             << "seed " << seed;
         EXPECT_EQ(ListedCount(states.at(1)), 38u) << "seed " << seed;
         EXPECT_EQ(ListedCount(states.at(2)), 39u) << "seed " << seed;

@@ -17,10 +17,10 @@ TEST(InitInstallation, CreatesTheTreeTheProgramReads) {
     const std::string root = dir / "G";
     const RunResult init = RunTool({"init", root});
     ASSERT_EQ(init.exit_code, 0) << init.err;
-    const char* const files[] = {
-        "Vesk.ini",          "FORMS/LUDRAKEN.JPN", "LOCALE/LUDRAKEN.LNG", "AJUDA/LUDRAKEN.HLP",
-        "ddf/PropietV.xdf",  "ddf/FinquesV.xdf",   "ddf/DepartaV.xdf",    "ddf/CobramV.xdf",
-        "DADES/PropietV.dat", "DADES/FinquesV.dat", "DADES/DepartaV.dat", "DADES/CobramV.dat"};
+    const char* const files[] = {"Vesk.ini",           "FORMS/LUDRAKEN.JPN", "LOCALE/LUDRAKEN.LNG",
+                                 "AJUDA/LUDRAKEN.HLP", "ddf/PropietV.xdf",   "ddf/FinquesV.xdf",
+                                 "ddf/DepartaV.xdf",   "ddf/CobramV.xdf",    "DADES/PropietV.dat",
+                                 "DADES/FinquesV.dat", "DADES/DepartaV.dat", "DADES/CobramV.dat"};
     for (const char* file : files) {
         EXPECT_TRUE(fs::is_regular_file(root + "/" + file)) << file;
     }
@@ -28,8 +28,8 @@ TEST(InitInstallation, CreatesTheTreeTheProgramReads) {
     // buffer: the file block and one 16-byte block a segment.
     const std::string dictionary = ReadFile(root + "/ddf/CobramV.xdf");
     ASSERT_GE(dictionary.size(), 2u + 32u);
-    const std::size_t n = static_cast<unsigned char>(dictionary[0]) |
-                          static_cast<unsigned char>(dictionary[1]) << 8;
+    const std::size_t n =
+        static_cast<unsigned char>(dictionary[0]) | static_cast<unsigned char>(dictionary[1]) << 8;
     EXPECT_EQ(n, 32u);
     EXPECT_EQ(dictionary.size(), 2 + n);
     EXPECT_EQ(static_cast<unsigned char>(dictionary[2]), 44);  // record length

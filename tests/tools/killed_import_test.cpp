@@ -65,8 +65,8 @@ TEST(KilledImport, LeavesTheOldRecordsOrTheNewOnes) {
             int status = 0;
             ASSERT_EQ(::waitpid(pid, &status, 0), pid);
             const RunResult after = RunTool({"export", root, "receipts"});
-            ASSERT_EQ(after.exit_code, 0) << c.what << ", killed after " << delay_ms << " ms: "
-                                          << after.err;
+            ASSERT_EQ(after.exit_code, 0)
+                << c.what << ", killed after " << delay_ms << " ms: " << after.err;
             const bool is_old = after.out == old_records, is_new = after.out == new_records;
             EXPECT_TRUE(is_old || is_new) << c.what << ", killed after " << delay_ms << " ms";
             kept_old += is_old ? 1 : 0;

@@ -32,7 +32,7 @@ void WriteFile(const std::string& path, const std::string& bytes);
 // A fresh directory under the system's temporary directory, removed with
 // everything in it at the end of the test.
 class ScratchDir {
-public:
+  public:
     ScratchDir();
     ~ScratchDir();
     ScratchDir(const ScratchDir&) = delete;
@@ -40,7 +40,7 @@ public:
     const std::string& path() const { return path_; }
     std::string operator/(const std::string& name) const { return path_ + "/" + name; }
 
-private:
+  private:
     std::string path_;
 };
 

@@ -9,8 +9,8 @@
 
 // The record for one row of text fields (as many as the table has columns).
 // False with the column number (1-based) and the reason when a field is bad.
-bool RowToRecord(const TableDef& table, const std::vector<std::string>& fields,
-                 std::string& record, std::size_t& bad_column, std::string& reason);
+bool RowToRecord(const TableDef& table, const std::vector<std::string>& fields, std::string& record,
+                 std::size_t& bad_column, std::string& reason);
 
 // The text fields of a record, as RowToRecord reads them back.
 std::vector<std::string> RecordToRow(const TableDef& table, const std::string& record);

@@ -9,27 +9,27 @@
 #include "recman/file_spec.h"
 
 enum class ColumnKind {
-  kCode,    // number of up to 4 digits, packed in 2 bytes
-  kText,    // blank-padded code page 850 text
-  kChar,    // one character (empty: blank)
-  kDate,    // YYYY-MM-DD, packed yyyymmdd in 4 bytes
-  kSeries,  // number 0..99, packed in 1 byte
-  kAmount,  // euros with "." and up to 2 decimals, int32 hundredths
+    kCode,    // number of up to 4 digits, packed in 2 bytes
+    kText,    // blank-padded code page 850 text
+    kChar,    // one character (empty: blank)
+    kDate,    // YYYY-MM-DD, packed yyyymmdd in 4 bytes
+    kSeries,  // number 0..99, packed in 1 byte
+    kAmount,  // euros with "." and up to 2 decimals, int32 hundredths
 };
 
 struct Column {
-  const char* name;
-  ColumnKind kind;
-  std::size_t offset;
-  std::size_t size;
+    const char* name;
+    ColumnKind kind;
+    std::size_t offset;
+    std::size_t size;
 };
 
 struct TableDef {
-  const char* name;  // owners, estates, units, receipts
-  const char* base;  // PropietV ...
-  std::size_t record_size;
-  std::vector<Column> columns;
-  FileSpec spec;     // with the installation's owner name
+    const char* name;  // owners, estates, units, receipts
+    const char* base;  // PropietV ...
+    std::size_t record_size;
+    std::vector<Column> columns;
+    FileSpec spec;  // with the installation's owner name
 };
 
 const std::vector<TableDef>& Tables();

@@ -56,7 +56,8 @@ int main(int argc, char** argv) {
         if (mode == "command" && event.character == 'h') {
             // A command in the foreground, as the help launcher runs one.
             SuspendConsole();
-            char shell[] = "/bin/sh", option[] = "-c", command[] = "echo child running; exec sleep 30";
+            char shell[] = "/bin/sh", option[] = "-c",
+                 command[] = "echo child running; exec sleep 30";
             char* arguments[] = {shell, option, command, nullptr};
             pid_t child = 0;
             if (::posix_spawn(&child, shell, nullptr, nullptr, arguments, environ) == 0) {

@@ -20,68 +20,68 @@ char data[1536];
 char key[256];
 
 std::int16_t Call(std::int16_t op, std::uint32_t length = sizeof data, std::int8_t key_number = 0) {
-  return RecordCall(op, block, data, length, key, 255, key_number);
+    return RecordCall(op, block, data, length, key, 255, key_number);
 }
 
 std::int16_t Open(const char* path, std::int8_t mode) {
-  std::memset(key, 0, sizeof key);
-  std::strncpy(key, path, 255);
-  std::uint32_t length = 0;
-  return RecordCall(kOpOpen, block, data, length, key, static_cast<std::uint8_t>(std::strlen(key)),
-                    mode);
+    std::memset(key, 0, sizeof key);
+    std::strncpy(key, path, 255);
+    std::uint32_t length = 0;
+    return RecordCall(kOpOpen, block, data, length, key,
+                      static_cast<std::uint8_t>(std::strlen(key)), mode);
 }
 
 std::int16_t Direct(std::uint32_t position, std::int16_t op) {
-  std::memset(data, 0, sizeof data);
-  std::memcpy(data, &position, 4);
-  return Call(op);
+    std::memset(data, 0, sizeof data);
+    std::memcpy(data, &position, 4);
+    return Call(op);
 }
 
 void Hold(std::int16_t status) {
-  std::printf("ready %d\n", status);
-  std::fflush(stdout);
-  while (std::fgetc(stdin) != EOF) {
-  }
+    std::printf("ready %d\n", status);
+    std::fflush(stdout);
+    while (std::fgetc(stdin) != EOF) {
+    }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3) return 2;
-  const std::string action = argv[2];
-  const std::uint32_t n = argc > 3 ? static_cast<std::uint32_t>(std::atol(argv[3])) : 0;
-  std::int16_t status = Open(argv[1], action == "exclusive" ? kOpenExclusive : kOpenNormal);
-  if (action == "exclusive") {
-    Hold(status);
-  } else if (status != 0) {
-    std::printf("ready %d\n", status);
-    return 1;
-  } else if (action == "lock") {
-    Hold(Direct(n, kOpGetDirect + kLockBias));
-  } else if (action == "transaction") {
-    Hold(Call(kOpBeginTransaction));
-  } else if (action == "try-lock") {
-    std::printf("ready %d\n", Direct(n, kOpGetDirect + kLockBias));
-  } else if (action == "delete") {
-    status = Direct(n, kOpGetDirect);
-    if (status == 0) status = Call(kOpDelete);
-    std::printf("ready %d\n", status);
-  } else if (action == "insert") {
-    std::uint32_t length = 0;
-    status = Call(kOpStat);
-    const std::uint16_t record_length = static_cast<std::uint16_t>(
-        static_cast<unsigned char>(data[0]) | (static_cast<unsigned char>(data[1]) << 8));
-    status = Call(kOpBeginTransaction);
-    for (std::uint32_t i = 0; status == 0 && i < n; ++i) {
-      std::memset(data, 'x', record_length);
-      std::memcpy(data, &i, 4);
-      length = record_length;
-      status = Call(kOpInsert, length);
+    if (argc < 3) return 2;
+    const std::string action = argv[2];
+    const std::uint32_t n = argc > 3 ? static_cast<std::uint32_t>(std::atol(argv[3])) : 0;
+    std::int16_t status = Open(argv[1], action == "exclusive" ? kOpenExclusive : kOpenNormal);
+    if (action == "exclusive") {
+        Hold(status);
+    } else if (status != 0) {
+        std::printf("ready %d\n", status);
+        return 1;
+    } else if (action == "lock") {
+        Hold(Direct(n, kOpGetDirect + kLockBias));
+    } else if (action == "transaction") {
+        Hold(Call(kOpBeginTransaction));
+    } else if (action == "try-lock") {
+        std::printf("ready %d\n", Direct(n, kOpGetDirect + kLockBias));
+    } else if (action == "delete") {
+        status = Direct(n, kOpGetDirect);
+        if (status == 0) status = Call(kOpDelete);
+        std::printf("ready %d\n", status);
+    } else if (action == "insert") {
+        std::uint32_t length = 0;
+        status = Call(kOpStat);
+        const std::uint16_t record_length = static_cast<std::uint16_t>(
+            static_cast<unsigned char>(data[0]) | (static_cast<unsigned char>(data[1]) << 8));
+        status = Call(kOpBeginTransaction);
+        for (std::uint32_t i = 0; status == 0 && i < n; ++i) {
+            std::memset(data, 'x', record_length);
+            std::memcpy(data, &i, 4);
+            length = record_length;
+            status = Call(kOpInsert, length);
+        }
+        if (status == 0) status = Call(kOpEndTransaction);
+        std::printf("ready %d\n", status);
     }
-    if (status == 0) status = Call(kOpEndTransaction);
-    std::printf("ready %d\n", status);
-  }
-  std::uint32_t length = 0;
-  RecordCall(kOpReset, block, data, length, key, 0, 0);
-  return 0;
+    std::uint32_t length = 0;
+    RecordCall(kOpReset, block, data, length, key, 0, 0);
+    return 0;
 }
