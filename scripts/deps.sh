@@ -4,7 +4,10 @@
 # command to run and fails.
 set -euo pipefail
 
-packages=(g++ cmake pkg-config libncurses-dev libsqlite3-dev libgtest-dev libbenchmark-dev tmux)
+# clang-format is pinned to Debian 12's version 14: scripts/check-format.sh
+# fails on any other, whose layout may differ.
+packages=(g++ cmake pkg-config libncurses-dev libsqlite3-dev libgtest-dev libbenchmark-dev tmux
+  clang-format-14 clang-format)
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
