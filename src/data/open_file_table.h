@@ -15,6 +15,14 @@ constexpr std::uint32_t kDataBufferSize = 1536;
 constexpr std::uint32_t kKeyBufferSize = 256;
 constexpr std::uint32_t kMaxKeyLength = 255;
 
+// The lock mode of an open file (SetLockMode letters "D", "A", "B"); a file
+// is opened without locks.
+enum class LockMode : std::int16_t {
+    kNone = 0,
+    kLockAndWait = 1,  // a locked record or file is tried again until free
+    kLockNoWait = 2,   // a locked record or file is reported to the caller
+};
+
 struct FileSlot {
     std::int16_t file_id = 0;
     char position_block[128] = {};
@@ -22,7 +30,7 @@ struct FileSlot {
     std::int32_t record_length = 0;  // as Stat reports it
     std::int16_t key_number = 0;     // the current key
     Text key_value;                  // as long as the current key
-    std::int16_t lock_mode = 0;      // 0 none, 1 lock and wait, 2 lock, no wait
+    LockMode lock_mode = LockMode::kNone;
 };
 
 // Slot 1..40; the caller has checked the number (FindFileSlot).

@@ -562,7 +562,7 @@ TEST_F(Browse, LockModeIsPushedAndPoppedAroundTheBrowse) {
     SetLockMode(kEstatesFile, "B", status);
     lock_mode_of = [](std::int16_t id) {
         const std::int16_t slot = FindFileSlot(id);
-        return slot > 0 ? SlotAt(slot).lock_mode : std::int16_t{-1};
+        return slot > 0 ? static_cast<std::int16_t>(SlotAt(slot).lock_mode) : std::int16_t{-1};
     };
     EXPECT_EQ(Run(1, {kDown, kF4, kEnter}), 0);
     ASSERT_EQ(waits.size(), 3u);

@@ -119,7 +119,7 @@ class DataTest : public ::testing::Test {
 
     std::int16_t LockModeOf(std::int16_t file_id) {
         const std::int16_t slot = FindFileSlot(file_id);
-        return slot > 0 ? SlotAt(slot).lock_mode : -1;
+        return slot > 0 ? static_cast<std::int16_t>(SlotAt(slot).lock_mode) : std::int16_t{-1};
     }
 
     std::filesystem::path root_;
