@@ -8,10 +8,15 @@
 // Key codes: characters as their code page 850 code, extended keys as their
 // PC scan code x 256.
 namespace keys {
+constexpr KeyCode kCtrlB = 2;  // ends a form like End
+constexpr KeyCode kCtrlC = 3;  // copy
 constexpr KeyCode kBackspace = 8;
 constexpr KeyCode kTab = 9;
 constexpr KeyCode kEnter = 13;
+constexpr KeyCode kCtrlV = 22;  // paste
+constexpr KeyCode kCtrlY = 25;  // clear the field
 constexpr KeyCode kEsc = 27;
+constexpr KeyCode kSpace = 32;
 constexpr KeyCode kF1 = 0x3B00;
 constexpr KeyCode kF2 = 0x3C00;
 constexpr KeyCode kF4 = 0x3E00;

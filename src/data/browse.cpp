@@ -198,7 +198,7 @@ KeyCode RunBrowseKeys(BrowseList& list, BrowsePage& page, const Text& title) {
 
 void BrowseLookup(std::int16_t browse_number, std::int16_t& result) {
     result = -1;
-    std::int16_t criteria_form = BrowseSpec(6, browse_number);
+    std::int16_t criteria_form = BrowseSpec(kBrowseCriteriaForm, browse_number);
     if (criteria_form != 0) {
         std::int16_t last_key = 0;
         RunForm(criteria_form, last_key);
@@ -207,9 +207,11 @@ void BrowseLookup(std::int16_t browse_number, std::int16_t& result) {
     Text lower_limit, upper_limit;
     BrowseSetup(browse_number, lower_limit, upper_limit);
 
-    const std::int16_t file_id = BrowseSpec(0, browse_number);
-    const std::int16_t top = BrowseSpec(2, browse_number), left = BrowseSpec(3, browse_number);
-    const std::int16_t bottom = BrowseSpec(4, browse_number), right = BrowseSpec(5, browse_number);
+    const std::int16_t file_id = BrowseSpec(kBrowseFile, browse_number);
+    const std::int16_t top = BrowseSpec(kBrowseTop, browse_number);
+    const std::int16_t left = BrowseSpec(kBrowseLeft, browse_number);
+    const std::int16_t bottom = BrowseSpec(kBrowseBottom, browse_number);
+    const std::int16_t right = BrowseSpec(kBrowseRight, browse_number);
     BrowsePage page;
     page.lines = static_cast<std::int16_t>(bottom - top - 1);
     page.width = static_cast<std::int16_t>(right - left - 1);
@@ -218,7 +220,7 @@ void BrowseLookup(std::int16_t browse_number, std::int16_t& result) {
     // close at the end would then take away the caller's window.
     if (page.lines < 1 || page.width < 1) return;
     if (top < 1 || left < 1 || bottom > ScreenRows() || right > ScreenColumns()) return;
-    const std::int16_t nested = BrowseSpec(7, browse_number);
+    const std::int16_t nested = BrowseSpec(kBrowseNested, browse_number);
 
     std::int16_t status = 0;
     if (file_id > 0) SetLockMode(file_id, "+D", status);
@@ -235,7 +237,7 @@ void BrowseLookup(std::int16_t browse_number, std::int16_t& result) {
     BrowseList list;
     list.browse_number = browse_number;
     list.file_id = file_id;
-    list.key_number = BrowseSpec(1, browse_number);
+    list.key_number = BrowseSpec(kBrowseKey, browse_number);
     list.lower_limit = lower_limit;
     OpenBrowseList(list, BrowsePath(), file_id != 0);
 

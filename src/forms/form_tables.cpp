@@ -23,7 +23,9 @@ std::int16_t BrowseCount = 0;
 
 namespace {
 
-constexpr int kSpecEntries = 8;
+// Fields and browses have eight numbers each.
+constexpr int kSpecEntries = kFieldBrowse + 1;
+static_assert(kBrowseNested + 1 == kSpecEntries);
 constexpr int kPageStartKeys = 22;
 constexpr std::size_t kPageStartKeyLength = 9;
 
@@ -38,7 +40,7 @@ struct FormEntry {
     Text keys;
     std::int16_t field_count = 0;
     std::int16_t link = 0;
-    std::array<std::int16_t, 4> window{};
+    std::array<std::int16_t, kWindowRight> window{};
     std::vector<FieldEntry> fields;  // the fields read, at most field_count
 };
 
@@ -89,12 +91,13 @@ void SkipComments(ItemReader& reader) {
 // Field parts beyond MaxFields are read (so the items that follow stay in
 // step) but not kept.
 void ReadField(ItemReader& reader, FieldEntry& field) {
-    reader.ReadNumber(field.spec[0]);
-    reader.ReadNumber(field.spec[1]);
+    reader.ReadNumber(field.spec[kFieldRow]);
+    reader.ReadNumber(field.spec[kFieldColumn]);
     reader.ReadText(field.label);
-    for (int entry = 2; entry < kSpecEntries; ++entry) reader.ReadNumber(field.spec[entry]);
+    for (int entry = kFieldLength; entry <= kFieldBrowse; ++entry)
+        reader.ReadNumber(field.spec[entry]);
     reader.ReadText(field.options);
-    field.value = FixedLength("", field.spec[2]);
+    field.value = FixedLength("", field.spec[kFieldLength]);
     field.label = TranslateText(field.label);
     field.options = TranslateText(field.options);
 }
@@ -115,9 +118,10 @@ void ReadForm(ItemReader& reader, FormEntry& form) {
 }
 
 void ReadBrowse(ItemReader& reader, BrowseEntry& browse) {
-    for (int entry = 0; entry < 7; ++entry) reader.ReadNumber(browse.spec[entry]);
+    for (int entry = kBrowseFile; entry <= kBrowseCriteriaForm; ++entry)
+        reader.ReadNumber(browse.spec[entry]);
     reader.ReadText(browse.title);
-    reader.ReadNumber(browse.spec[7]);
+    reader.ReadNumber(browse.spec[kBrowseNested]);
     browse.title = TranslateText(browse.title);
 }
 
@@ -196,8 +200,8 @@ std::int16_t FormLink(int form) {
 
 std::int16_t FormWindow(int entry, int form) {
     const FormEntry* found = FindForm(form);
-    if (!found || entry < 1 || entry > 4) return 0;
-    return found->window[entry - 1];
+    if (!found || entry < kWindowTop || entry > kWindowRight) return 0;
+    return found->window[entry - kWindowTop];
 }
 
 std::int16_t FieldSpec(int field, int entry, int form) {
@@ -239,7 +243,7 @@ Text PageStartKeys(int entry) {
 
 void StoreFieldValue(int field, int form, const Text& value) {
     FieldEntry* found = FindField(field, form);
-    if (found) found->value = FixedLength(value, found->spec[2]);
+    if (found) found->value = FixedLength(value, found->spec[kFieldLength]);
 }
 
 void StorePageStartKey(int entry, const Text& key) {

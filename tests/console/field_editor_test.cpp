@@ -19,11 +19,11 @@
 
 namespace {
 
-constexpr KeyCode kCtrlC = 3;
-constexpr KeyCode kCtrlV = 22;
-constexpr KeyCode kCtrlY = 25;
-constexpr KeyCode kSpace = 32;
-constexpr KeyCode kF2 = keys::kF2;
+using keys::kCtrlC;
+using keys::kCtrlV;
+using keys::kCtrlY;
+using keys::kF2;
+using keys::kSpace;
 
 // The field of most tests sits at row 5, column 10 of the screen.
 constexpr std::int16_t kRow = 5;

@@ -54,7 +54,7 @@ const char kDriverForms[] =
     "4,5,\"R: \",2,0,0,0,0,0,\"\"\r\n"
     "0\r\n";
 
-constexpr KeyCode kCtrlB = 2;
+using keys::kCtrlB;
 
 // A click on a screen cell, written as the driver receives it.
 constexpr KeyCode Click(int row, int column) {
