@@ -20,31 +20,13 @@ Text lock_mode_stack;
 
 // The operations a lock mode adds the lock bias to.
 bool Lockable(std::int16_t operation) {
-    switch (operation) {
-        case kOpGetEqual:
-        case kOpGetNext:
-        case kOpGetPrevious:
-        case kOpGetGreater:
-        case kOpGetGreaterOrEqual:
-        case kOpGetLess:
-        case kOpGetLessOrEqual:
-        case kOpGetFirst:
-        case kOpGetLast:
-        case kOpBeginTransaction:
-        case kOpGetPosition:
-        case kOpGetDirect:
-            return true;
-        // Codes of the record manager interface that the engine does not
-        // implement (it refuses them) and nothing here passes; the interface
-        // counts them among the lockable ones all the same.
-        case 24:
-        case 33:
-        case 34:
-        case 35:
-            return true;
-        default:
-            return false;
-    }
+    const bool keyed_read = operation >= kOpGetEqual && operation <= kOpGetLast;
+    const bool by_position = operation == kOpGetPosition || operation == kOpGetDirect;
+    // 24 and 33 to 35 are codes of the record manager interface that the
+    // engine does not implement (it refuses them) and nothing here passes;
+    // the interface counts them among the lockable ones all the same.
+    const bool unimplemented = operation == 24 || (operation >= 33 && operation <= 35);
+    return keyed_read || operation == kOpBeginTransaction || by_position || unimplemented;
 }
 
 // Keys shorter than the key buffer are completed so that the "greater"
