@@ -15,9 +15,10 @@ prefix=$(cd "$1" && pwd)
 config=$2
 bin=$prefix/bin
 work=$(mktemp -d "$prefix/../check.XXXXXX")
-socket=ludraken-check-$$
+# The tmux server's socket lives in the scratch directory, removed with it.
+socket=$work/tmux
 cleanup() {
-  tmux -L "$socket" kill-server 2>/dev/null || true
+  tmux -S "$socket" kill-server 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -65,7 +66,7 @@ done
   fail "the report of estate 1 does not total 38 receipts"
 
 # The program itself, through the launcher, on a screen of 80 x 25.
-screen() { tmux -L "$socket" capture-pane -p -t check 2>/dev/null || true; }
+screen() { tmux -S "$socket" capture-pane -p -t check 2>/dev/null || true; }
 wait_for() {
   for _ in $(seq 100); do
     screen | grep -q "$1" && return 0
@@ -75,15 +76,15 @@ wait_for() {
   fail "the screen never showed \"$1\""
 }
 mkdir -p "$work/home"
-LC_ALL=C.UTF-8 tmux -u -L "$socket" -f /dev/null new-session -d -s check -x 80 -y 25 \
+LC_ALL=C.UTF-8 tmux -u -S "$socket" -f /dev/null new-session -d -s check -x 80 -y 25 \
   "env -u XDG_STATE_HOME HOME='$work/home' TERM=tmux-256color LANG=C.UTF-8 LC_ALL=C.UTF-8 \
    '$bin/ludraken-terminal' --root '$office' --language CAT; echo ended \$?; sleep 30"
 wait_for 'Codi de finca'
-tmux -L "$socket" send-keys -t check 1 Enter
+tmux -S "$socket" send-keys -t check 1 Enter
 wait_for 'TOTAL'
-tmux -L "$socket" send-keys -t check Escape
+tmux -S "$socket" send-keys -t check Escape
 sleep 0.5
-tmux -L "$socket" send-keys -t check Escape
+tmux -S "$socket" send-keys -t check Escape
 wait_for 'ended 0'
 [ -f "$work/home/.local/state/ludraken/TERM1/VeskTerm.ini" ] ||
   fail "the launcher made no terminal directory"
