@@ -6,8 +6,10 @@ set -euo pipefail
 
 # clang-format is pinned to Debian 12's version 14: scripts/check-format.sh
 # fails on any other, whose layout may differ.
+# dpkg-dev (dpkg-shlibdeps, dpkg-buildflags), lintian and groff-base check the
+# Debian package and its manual pages (scripts/package.sh).
 packages=(g++ cmake pkg-config libncurses-dev libsqlite3-dev libgtest-dev libbenchmark-dev tmux
-  clang-format-14 clang-format)
+  clang-format-14 clang-format dpkg-dev lintian groff-base)
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then

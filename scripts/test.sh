@@ -10,3 +10,6 @@ jobs=$(nproc 2>/dev/null || echo 2)
 cmake --preset "$preset" >/dev/null
 cmake --build --preset "$preset" -j "$jobs"
 ctest --preset "$preset" -j "$jobs"
+# The Debian package, from its own release build (whatever the preset):
+# built, checked by lintian and smoke-tested as installed from it.
+scripts/package.sh

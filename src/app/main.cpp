@@ -1,12 +1,21 @@
-// Entry point: takes no arguments and returns no exit code of its own.
+// Entry point: runs the enquiry (no arguments), or prints the version.
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 
 #include "app/main_loop.h"
 #include "console/console.h"
 
-int main() {
+#ifndef LUDRAKEN_VERSION
+#define LUDRAKEN_VERSION "unknown"
+#endif
+
+int main(int argc, char** argv) {
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("ludraken %s\n", LUDRAKEN_VERSION);
+        return 0;
+    }
     // Without a terminal no key could ever arrive and the form would wait
     // for ever; say so instead.
     if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) {

@@ -222,6 +222,12 @@ std::vector<std::string> RecordToRow(const TableDef& table, const std::string& r
     return row;
 }
 
+std::string CsvLine(const std::vector<std::string>& fields) {
+    std::string line;
+    for (const std::string& field : fields) line += (line.empty() ? "" : ",") + Quoted(field);
+    return line;
+}
+
 namespace {
 
 // The rows of a CSV text read one at a time from a stream, so that a file of

@@ -15,6 +15,10 @@ bool RowToRecord(const TableDef& table, const std::vector<std::string>& fields, 
 // The text fields of a record, as RowToRecord reads them back.
 std::vector<std::string> RecordToRow(const TableDef& table, const std::string& record);
 
+// The fields joined by commas, each quoted when it holds a comma, a quote,
+// a line break or blanks at an end; no line end.
+std::string CsvLine(const std::vector<std::string>& fields);
+
 // Reads CSV text into records: the header must name the table's columns in
 // order. False with "line L, column C: reason" when any row is bad.
 bool ParseCsv(const TableDef& table, const std::string& csv, std::vector<std::string>& records,

@@ -6,6 +6,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "data/record_layouts.h"
 #include "program_files.h"
@@ -60,10 +61,45 @@ std::string MenuTitleFor(const std::string& language) {
     return "Consulta de rebuts pendents i tornats";
 }
 
+#ifndef LUDRAKEN_SHARE_FROM_BIN
+#define LUDRAKEN_SHARE_FROM_BIN "../share/ludraken"
+#endif
+
+// The program's files installed beside the tool (share/ludraken, reached
+// from the tool's own directory), or empty when the tool runs from a build
+// tree or finds none there: the files built into it serve then.
+fs::path InstalledProgramFiles() {
+    std::error_code ec;
+    const fs::path bin = fs::read_symlink("/proc/self/exe", ec).parent_path();
+    if (ec || fs::exists(bin / "CMakeCache.txt", ec)) return {};
+    const fs::path share = (bin / LUDRAKEN_SHARE_FROM_BIN).lexically_normal();
+    return fs::is_directory(share / "FORMS", ec) ? share : fs::path();
+}
+
+// Copies every file under from to the same place under root.
+bool CopyProgramFiles(const fs::path& from, const std::string& root, std::string& error) {
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(from, ec), end; !ec && it != end; it.increment(ec)) {
+        if (!it->is_regular_file(ec)) continue;
+        std::ifstream in(it->path(), std::ios::binary);
+        const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+        if (!in && !in.eof()) {
+            error = "cannot read " + it->path().string();
+            return false;
+        }
+        if (!WriteWhole(fs::path(root) / it->path().lexically_relative(from), bytes, error))
+            return false;
+    }
+    if (ec) error = "cannot read " + from.string() + ": " + ec.message();
+    return !ec;
+}
+
 }  // namespace
 
 bool InstallProgramFiles(const std::string& root, std::string& error) {
     if (!WriteWhole(fs::path(root) / "Vesk.ini", VeskIniText(), error)) return false;
+    const fs::path installed = InstalledProgramFiles();
+    if (!installed.empty()) return CopyProgramFiles(installed, root, error);
     for (std::size_t i = 0; i < kProgramFileCount; ++i) {
         const ProgramFile& file = kProgramFiles[i];
         if (!WriteWhole(fs::path(root) / file.path, reinterpret_cast<const char*>(file.bytes),

@@ -10,9 +10,10 @@
 std::string VeskIniText();
 
 // Writes the program's own files under root, replacing older copies: Vesk.ini
-// and the files built into the tool (FORMS/LUDRAKEN.JPN, LOCALE/LUDRAKEN.LNG,
-// AJUDA/*.HLP). Each file is replaced whole. False with a message in error
-// on failure.
+// and FORMS/LUDRAKEN.JPN, LOCALE/LUDRAKEN.LNG, AJUDA/*.HLP: those installed
+// beside the tool (share/ludraken, with the dictionaries under ddf/) when it
+// is an installed copy, else those built into it. Each file is replaced
+// whole. False with a message in error on failure.
 bool InstallProgramFiles(const std::string& root, std::string& error);
 
 // language = the upper-cased code when text is one of CAT, SPA, GLG, OCI (in

@@ -8,6 +8,7 @@
 #include "demo_data.h"
 #include "installation.h"
 #include "recman/record_manager.h"
+#include "report.h"
 
 namespace {
 
@@ -19,6 +20,8 @@ int Usage() {
                  "       ludraken-data import ROOT TABLE FILE.csv\n"
                  "       ludraken-data export ROOT TABLE\n"
                  "       ludraken-data stat ROOT TABLE\n"
+                 "       ludraken-data report ROOT ESTATE [--states PD] [--format text|csv]\n"
+                 "                            [--language CAT|SPA|GLG|OCI]\n"
                  "TABLE: owners, estates, units or receipts\n");
     return 2;
 }
@@ -88,6 +91,10 @@ int main(int argc, char** argv) {
             return Fail(error);
         }
         return 0;
+    }
+    if (command == "report") {
+        const int status = ReportCommand(argc, argv);
+        return status == kReportUsage ? Usage() : status;
     }
     if (command == "terminal") {
         std::string language = "CAT";
