@@ -3,8 +3,8 @@
 
 #include <cstdio>
 
-#include "app/main_loop.h"
 #include "console/console.h"
+#include "main/main_loop.h"
 
 int main() {
     // Without a terminal no key could ever arrive and the form would wait
