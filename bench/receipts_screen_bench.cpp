@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "app/packed_digits.h"
 #include "app/session_config.h"
 #include "console/keyboard.h"
 #include "console/screen_grid.h"
@@ -17,7 +18,6 @@
 #include "data/data_files.h"
 #include "data/record_layouts.h"
 #include "enquiry/receipts_screen.h"
-#include "format/packed_digits.h"
 #include "recman/file_spec.h"
 #include "recman/record_manager.h"
 

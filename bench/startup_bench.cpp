@@ -8,11 +8,11 @@
 #include <filesystem>
 #include <string>
 
-#include "app/main_loop.h"
 #include "console/colour_schemes.h"
 #include "console/console.h"
 #include "console/virtual_console.h"
 #include "forms/form_driver.h"
+#include "main/main_loop.h"
 
 #ifndef LUDRAKEN_BINARY_DIR
 #define LUDRAKEN_BINARY_DIR "."

@@ -6,6 +6,7 @@ cd "$(dirname "$0")/.."
 preset=${LUDRAKEN_PRESET:-default}
 scripts/deps.sh
 scripts/check-format.sh
+scripts/check-layers.sh
 jobs=$(nproc 2>/dev/null || echo 2)
 cmake --preset "$preset" >/dev/null
 cmake --build --preset "$preset" -j "$jobs"

@@ -7,7 +7,7 @@
 #include "app/host_files.h"
 #include "app/ini_reader.h"
 #include "app/item_reader.h"
-#include "format/packed_digits.h"
+#include "app/packed_digits.h"
 
 std::int16_t ColourTable[2][5] = {};
 

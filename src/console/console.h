@@ -1,6 +1,9 @@
 // Console services: the 80 x 25 grid of cells every screen is drawn on, the
 // cursor, the current colours, input events, and the few machine services
-// the toolkit needs (beep, sleep, Insert toggle, clipboard).
+// the toolkit needs (beep, sleep, Insert toggle, clipboard). Implemented by
+// console.cpp (the grid, cursor and colours), console_services.cpp (input,
+// beep, sleep, Insert toggle, mouse), clipboard.cpp and terminal_session.cpp
+// (taking over and giving back the terminal).
 //
 // The grid lives in memory; ReadCell gives back exactly what was written. A
 // terminal layer (console/terminal_*.cpp) shows the grid on a real terminal

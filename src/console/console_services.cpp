@@ -1,9 +1,10 @@
 // Input, beep, sleep and the Insert toggle, dispatched to the device in use.
+#include "console/console.h"
+
 #include <time.h>
 
 #include <cerrno>
 
-#include "console/console.h"
 #include "console/console_devices.h"
 #include "console/screen_grid.h"
 

@@ -17,7 +17,7 @@
 #include "console/console.h"
 #include "console/help_launcher.h"
 #include "console/keyboard.h"
-#include "console/windows.h"
+#include "console/window_stack.h"
 
 namespace {
 

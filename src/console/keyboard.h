@@ -1,4 +1,7 @@
 // The key reader, the exit-key set of the field editor, and help.
+// Implemented by key_reader.cpp (key codes, mouse, type-ahead, hot keys),
+// exit_keys.cpp (the exit-key set and the choice list) and help_viewer.cpp
+// (ShowHelp).
 #pragma once
 
 #include <cstdint>
@@ -62,9 +65,20 @@ extern std::int16_t ExitKeysSaved;
 extern Text TypeAhead;
 
 // TRUE (-1) while the calculator or the calendar runs, so that neither hot
-// key opens its pop-up inside itself.
+// key opens its pop-up inside itself: the running flags the pop-ups' hot
+// keys are registered with.
 extern std::int16_t InCalculator;
 extern std::int16_t InCalendar;
+
+// Hot keys: a key bound here runs its action inside ReadKeyEvent, wherever
+// a key is read, unless running is already TRUE. running is TRUE (-1) while
+// the action runs; the text the action returns becomes the type-ahead, and
+// the key itself is still returned. The key reader sits below the pop-ups
+// it opens, so the program binds them at start-up (Alt+X the calculator,
+// Alt+C the calendar). Binding a key again replaces its action; a null
+// action removes it.
+using HotKeyAction = Text (*)();
+void SetHotKey(KeyCode key, HotKeyAction action, std::int16_t& running);
 
 // 0 not yet set up, 1 mouse reporting on, 2 mouse present but reporting
 // off, 3 no mouse. Reporting is on only while a key is being waited for.
@@ -72,7 +86,7 @@ extern std::int16_t MouseState;
 
 // Returns at once with the next key (0 when none), the mouse button released
 // (1 left, 2 right, else 0) and the cell of the last mouse event. Delivers
-// type-ahead first; runs the Alt+X and Alt+C hot keys.
+// type-ahead first; runs the hot keys (SetHotKey).
 void ReadKeyEvent(std::int16_t& key, std::int16_t& mouse_button, std::int16_t& mouse_row,
                   std::int16_t& mouse_column);
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "console/cp850.h"
+#include "app/cp850.h"
 #include "console/screen_grid.h"
 
 namespace {

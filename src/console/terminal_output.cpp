@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "console/cp850.h"
+#include "app/cp850.h"
 
 namespace {
 

@@ -1,6 +1,8 @@
 // The real terminal: taking it over and giving it back, the signal handlers
 // that always give it back, reading input bytes, and sending screen updates
 // when the program waits for input.
+#include "console/console.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -15,7 +17,7 @@
 #include <cstring>
 #include <string>
 
-#include "console/console.h"
+#include "app/shutdown.h"
 #include "console/console_devices.h"
 #include "console/screen_grid.h"
 #include "console/terminal_caps.h"
@@ -213,6 +215,9 @@ bool TakeEvent(InputEvent& event) {
 void StartConsole() {
     if (started || CurrentConsoleDevice() == ConsoleDevice::kVirtual) return;
     started = true;
+    // A program that ends on an error gives the terminal back before it
+    // prints why.
+    AtProgramEnd(EndConsole);
     if (!::isatty(kOutputFd)) return;  // no terminal: the in-memory screen only
     description = DescribeTerminal(kOutputFd);
     PrepareRestoreBytes();

@@ -3,11 +3,11 @@
 // Lines are cut at blanks; control characters (codes below 32, colour
 // switches of the caller) take no room, so a line of width w may hold more
 // than w bytes. Positions below are 1-based, as in the text of the lines.
+#include "console/message_box.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-
-#include "console/message_box.h"
 
 namespace {
 

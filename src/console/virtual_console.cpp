@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <deque>
 
+#include "app/cp850.h"
 #include "console/colour_schemes.h"
 #include "console/console_devices.h"
-#include "console/cp850.h"
 #include "console/screen_grid.h"
 #include "console/text_helpers.h"
 

@@ -3,18 +3,19 @@
 #include <algorithm>
 
 #include "app/session_config.h"
+#include "app/text_stack.h"
 #include "console/colour_schemes.h"
 #include "console/console.h"
 #include "console/keyboard.h"
-#include "console/windows.h"
+#include "console/window_stack.h"
 #include "data/browse_list.h"
+#include "data/form_tables.h"
 #include "data/record_ops.h"
-#include "forms/form_driver.h"
-#include "forms/form_tables.h"
 
 namespace {
 
 void (*KeyWaitHook)() = nullptr;
+BrowseForms browse_forms;
 
 // What the window shows: its size, the entry on its first line, the
 // highlighted line and the horizontal scrolling.
@@ -196,12 +197,20 @@ KeyCode RunBrowseKeys(BrowseList& list, BrowsePage& page, const Text& title) {
 
 }  // namespace
 
+void SetBrowseForms(const BrowseForms& forms) {
+    browse_forms = forms;
+}
+
+const BrowseForms& RegisteredBrowseForms() {
+    return browse_forms;
+}
+
 void BrowseLookup(std::int16_t browse_number, std::int16_t& result) {
     result = -1;
     std::int16_t criteria_form = BrowseSpec(kBrowseCriteriaForm, browse_number);
-    if (criteria_form != 0) {
+    if (criteria_form != 0 && browse_forms.run_form != nullptr) {
         std::int16_t last_key = 0;
-        RunForm(criteria_form, last_key);
+        browse_forms.run_form(criteria_form, last_key);
         if (last_key == keys::kEsc) return;
     }
     Text lower_limit, upper_limit;

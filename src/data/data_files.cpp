@@ -9,7 +9,7 @@
 #include "app/shutdown.h"
 #include "console/console.h"
 #include "console/message_box.h"
-#include "console/windows.h"
+#include "console/window_stack.h"
 #include "data/open_file_table.h"
 #include "data/record_layouts.h"
 #include "recman/record_manager.h"
@@ -128,6 +128,12 @@ void ClearSlot(FileSlot& slot) {
     slot = FileSlot{};
 }
 
+// A program that ends on an error closes the record manager's files first.
+void CloseAtProgramEnd() {
+    std::int16_t status = 0;
+    CloseDataFiles(status);
+}
+
 }  // namespace
 
 FileSlot& SlotAt(std::int16_t slot) {
@@ -186,6 +192,7 @@ std::int16_t FindFileSlot(std::int16_t file_id) {
 
 void OpenDataFile(std::int16_t file_id, const Text& path, std::span<char> record_variable,
                   std::int16_t& status) {
+    AtProgramEnd(CloseAtProgramEnd);
     const std::int16_t found = FindFileSlot(file_id);
     if (found > 0) {
         status = kStatusAlreadyOpen;

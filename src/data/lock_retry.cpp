@@ -1,5 +1,7 @@
 // Lock modes, their stack, and the record manager call that waits while
 // another user holds the record or the file.
+#include "data/record_ops.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -7,10 +9,9 @@
 
 #include "app/session_config.h"
 #include "console/message_box.h"
-#include "console/windows.h"
+#include "console/window_stack.h"
 #include "data/data_files.h"
 #include "data/open_file_table.h"
-#include "data/record_ops.h"
 #include "recman/record_manager.h"
 
 namespace {

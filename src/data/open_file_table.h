@@ -1,6 +1,7 @@
 // The open-file table shared by the data modules (data_files.cpp opens and
 // closes, record_ops.cpp and lock_retry.cpp read and move): 40 slots, a free
-// slot has identifier 0. Not for use outside src/data.
+// slot has identifier 0. Not for use outside src/data. Implemented by
+// data_files.cpp and lock_retry.cpp (ForgetLockModes).
 #pragma once
 
 #include <cstdint>

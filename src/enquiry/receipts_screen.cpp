@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "app/language.h"
+#include "app/packed_digits.h"
 #include "console/colour_schemes.h"
 #include "console/console.h"
 #include "console/keyboard.h"
@@ -15,7 +16,6 @@
 #include "enquiry/page_starts.h"
 #include "format/dates.h"
 #include "format/number_format.h"
-#include "format/packed_digits.h"
 
 namespace {
 

@@ -1,5 +1,6 @@
-#include "app/session_config.h"
 #include "format/number_format.h"
+
+#include "app/session_config.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <utility>
 #include <vector>
 
+#include "app/packed_digits.h"
 #include "app/session_config.h"
 #include "format/date_names.h"
-#include "format/packed_digits.h"
 #include "format/user_settings.h"
 
 namespace {

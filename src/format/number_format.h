@@ -1,4 +1,5 @@
-// Numbers and money amounts through edit masks.
+// Numbers and money amounts through edit masks. Implemented by
+// number_format.cpp and amount_format.cpp (FormatAmount).
 //
 // A mask is a text of placeholders and literals: "9" a digit (0 when empty),
 // "Z"/"z" a digit (blank when empty, trailing zero decimals blanked), "*" a

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "forms/form_tables.h"
+#include "data/form_tables.h"
 
 namespace {
 

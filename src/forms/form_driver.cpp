@@ -10,10 +10,10 @@
 #include "console/console.h"
 #include "console/field_editor.h"
 #include "console/keyboard.h"
-#include "console/windows.h"
+#include "console/window_stack.h"
 #include "data/browse.h"
+#include "data/form_tables.h"
 #include "forms/field_layout.h"
-#include "forms/form_tables.h"
 
 namespace {
 
@@ -229,4 +229,8 @@ void RunForm(std::int16_t& form_number, std::int16_t& last_key) {
     } while (CheckForm(form_number, last_key) == -1 && editable);
 
     if (windowed) CloseWindow();
+}
+
+void RegisterBrowseForms() {
+    SetBrowseForms({RunForm, SetFieldValue});
 }

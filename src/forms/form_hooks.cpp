@@ -1,20 +1,22 @@
 // This program's form hooks: drawing a form and its fields, storing a typed
 // value, and the check of the enquiry form (form 1), which looks the typed
 // estate code up in the estates file.
+#include "forms/form_driver.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
 #include "app/session_config.h"
+#include "app/text_stack.h"
 #include "console/colour_schemes.h"
 #include "console/console.h"
 #include "console/keyboard.h"
 #include "data/data_files.h"
+#include "data/form_tables.h"
 #include "data/record_ops.h"
 #include "format/code_keys.h"
 #include "forms/field_layout.h"
-#include "forms/form_driver.h"
-#include "forms/form_tables.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "console/console.h"
 #include "console/keyboard.h"
-#include "console/windows.h"
+#include "console/window_stack.h"
 #include "format/number_format.h"
 #include "popups/calculator_state.h"
 #include "popups/calculator_tape_file.h"

@@ -11,14 +11,14 @@
 
 #include <cstdint>
 
+#include "app/packed_digits.h"
 #include "app/session_config.h"
 #include "console/colour_schemes.h"
 #include "console/console.h"
 #include "console/keyboard.h"
 #include "console/text_helpers.h"
-#include "console/windows.h"
+#include "console/window_stack.h"
 #include "format/dates.h"
-#include "format/packed_digits.h"
 #include "popups/popup_session.h"
 #include "popups/today.h"
 

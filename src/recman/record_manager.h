@@ -1,5 +1,9 @@
 // The record manager: keyed files of fixed-length records behind the one
-// call entry RecordCall. This header is its manual.
+// call entry RecordCall. This header is its manual. Its second public header
+// is file_spec.h: the layout of a data file (FileSpec), as a Create buffer
+// gives it and a Stat answer returns it, for programs that build or read
+// those buffers (the data tool, the benchmarks). open_files.h and
+// file_locks.h are private to src/recman.
 //
 // FILES
 // A data file ("DADES/CobramV.dat") is one SQLite database in WAL mode,

@@ -16,7 +16,7 @@
 #include "app/language.h"
 #include "app/program.h"
 #include "app/session_config.h"
-#include "forms/form_tables.h"
+#include "data/form_tables.h"
 #include "language_session_fixture.h"
 
 namespace fs = std::filesystem;

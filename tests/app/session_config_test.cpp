@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "format/packed_digits.h"
+#include "app/packed_digits.h"
 #include "scratch_dir.h"
 
 namespace {

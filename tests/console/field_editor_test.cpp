@@ -16,6 +16,7 @@
 #include "console/console.h"
 #include "console/keyboard.h"
 #include "console/virtual_console.h"
+#include "popups/hot_keys.h"
 
 namespace {
 
@@ -39,6 +40,7 @@ class FieldEditorTest : public ::testing::Test {
   protected:
     void SetUp() override {
         StartVirtualConsole();
+        RegisterPopupHotKeys();
         SetExitKeys("-", "");  // drop a copy another test left saved
         SetExitKeys("ev", "");
         SetFieldChoices("");

@@ -18,7 +18,7 @@
 #include "console/help_launcher.h"
 #include "console/keyboard.h"
 #include "console/virtual_console.h"
-#include "console/windows.h"
+#include "console/window_stack.h"
 
 namespace {
 

@@ -8,11 +8,12 @@
 #include <filesystem>
 #include <vector>
 
+#include "app/packed_digits.h"
 #include "app/session_config.h"
 #include "console/colour_schemes.h"
 #include "console/console.h"
 #include "console/virtual_console.h"
-#include "format/packed_digits.h"
+#include "popups/hot_keys.h"
 #include "popups/today.h"
 
 namespace {
@@ -35,6 +36,7 @@ class KeyboardTest : public ::testing::Test {
   protected:
     void SetUp() override {
         StartVirtualConsole();
+        RegisterPopupHotKeys();
         TypeAhead.clear();
         MouseState = 0;
         InCalculator = InCalendar = 0;

@@ -10,15 +10,15 @@
 #include <fstream>
 #include <iterator>
 
+#include "app/packed_digits.h"
 #include "console/colour_schemes.h"
 #include "console/keyboard.h"
-#include "console/windows.h"
+#include "console/window_stack.h"
+#include "data/form_tables.h"
 #include "data/record_layouts.h"
 #include "data/record_ops.h"
 #include "data_fixture.h"
-#include "format/packed_digits.h"
 #include "forms/form_driver.h"
-#include "forms/form_tables.h"
 
 using namespace data_test;
 
@@ -121,6 +121,7 @@ class Browse : public DataTest {
   protected:
     void SetUp() override {
         DataTest::SetUp();
+        RegisterBrowseForms();
         const std::int16_t foreground[5] = {15, 7, 0, 7, 14};
         const std::int16_t background[5] = {1, 0, 7, 0, 4};
         for (int s = 0; s < 5; ++s) {

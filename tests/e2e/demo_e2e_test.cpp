@@ -12,7 +12,7 @@
 #include <string>
 #include <thread>
 
-#include "console/cp850.h"
+#include "app/cp850.h"
 #include "e2e/golden_screen.h"
 #include "e2e/tmux_driver.h"
 

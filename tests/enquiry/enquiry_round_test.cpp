@@ -6,9 +6,9 @@
 #include <fstream>
 #include <iterator>
 
-#include "app/main_loop.h"
 #include "app/program.h"
-#include "forms/form_tables.h"
+#include "data/form_tables.h"
+#include "main/main_loop.h"
 #include "receipts_fixture.h"
 
 using namespace enquiry_test;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/packed_digits.h"
 #include "app/session_config.h"
 #include "console/colour_schemes.h"
 #include "console/keyboard.h"
@@ -20,7 +21,6 @@
 #include "enquiry/receipts_screen.h"
 #include "format/dates.h"
 #include "format/number_format.h"
-#include "format/packed_digits.h"
 
 namespace enquiry_test {
 

@@ -8,9 +8,10 @@
 
 #include "app/scratch_dir.h"
 #include "app/session_config.h"
+#include "app/text_stack.h"
 #include "console/keyboard.h"
 #include "console/virtual_console.h"
-#include "forms/form_tables.h"
+#include "data/form_tables.h"
 
 namespace {
 

@@ -17,13 +17,14 @@
 #include <string>
 #include <vector>
 
+#include "app/packed_digits.h"
 #include "app/session_config.h"
 #include "console/colour_schemes.h"
 #include "console/keyboard.h"
 #include "console/virtual_console.h"
 #include "format/dates.h"
 #include "format/number_format.h"
-#include "format/packed_digits.h"
+#include "popups/hot_keys.h"
 #include "popups/popup_session.h"
 #include "popups/today.h"
 
@@ -67,6 +68,7 @@ class PopupTest : public ::testing::Test {
         ResetNumberSettings();
         ResetDateSettings();
         StartVirtualConsole();
+        RegisterPopupHotKeys();
         // The default colour setting "15000700000700070007".
         const std::int16_t colours[2][5] = {{15, 7, 0, 0, 0}, {0, 0, 7, 7, 7}};
         for (int side = 0; side < 2; ++side)

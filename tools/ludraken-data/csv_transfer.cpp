@@ -9,8 +9,8 @@
 #include <functional>
 #include <sstream>
 
+#include "app/packed_digits.h"
 #include "code_page.h"
-#include "format/packed_digits.h"
 #include "installation.h"
 #include "recman/record_manager.h"
 

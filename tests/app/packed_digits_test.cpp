@@ -1,4 +1,4 @@
-#include "format/packed_digits.h"
+#include "app/packed_digits.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,8 @@
 // fixed order the other modules rely on.
 #pragma once
 
-// Hides the cursor, loads the session configuration, makes RootDir the
+// Binds the pop-ups' hot keys and lets the browse reach the form layer,
+// hides the cursor, loads the session configuration, makes RootDir the
 // current directory, sets ProgramName, loads the form file and opens the four
 // data files (a file that cannot be opened ends the program there).
 void StartUp();

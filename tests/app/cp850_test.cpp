@@ -1,4 +1,4 @@
-#include "console/cp850.h"
+#include "app/cp850.h"
 
 #include <gtest/gtest.h>
 

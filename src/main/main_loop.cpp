@@ -1,4 +1,4 @@
-#include "app/main_loop.h"
+#include "main/main_loop.h"
 
 #include "app/host_files.h"
 #include "app/program.h"
@@ -6,11 +6,16 @@
 #include "console/colour_schemes.h"
 #include "console/console.h"
 #include "data/data_files.h"
+#include "data/form_tables.h"
 #include "enquiry/receipts_screen.h"
 #include "forms/form_driver.h"
-#include "forms/form_tables.h"
+#include "popups/hot_keys.h"
 
 void StartUp() {
+    // The lower layers reach the higher ones only through what is
+    // registered with them here.
+    RegisterPopupHotKeys();
+    RegisterBrowseForms();
     SetCursor(0);
     LoadSessionConfig();
     if (!RootDir.empty()) ChangeHostDirectory(RootDir);

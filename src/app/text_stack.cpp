@@ -1,9 +1,6 @@
-// The program-wide text stack: each entry is the text followed by its length
-// as 2 bytes, low byte first, so the last entry can always be found from the
-// end of the stack.
-#include <cstddef>
+#include "app/text_stack.h"
 
-#include "forms/form_driver.h"
+#include <cstddef>
 
 namespace {
 

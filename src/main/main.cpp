@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/main_loop.h"
 #include "console/console.h"
+#include "main/main_loop.h"
 
 #ifndef LUDRAKEN_VERSION
 #define LUDRAKEN_VERSION "unknown"

@@ -1,4 +1,4 @@
-#include "forms/form_tables.h"
+#include "data/form_tables.h"
 
 #include <gtest/gtest.h>
 

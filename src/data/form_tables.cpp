@@ -4,7 +4,7 @@
 // (up to 32767) is an upper bound, never an allocation size, so a damaged
 // count costs nothing and a file that ends early leaves short tables whose
 // missing entries read as 0 or empty through the accessors.
-#include "forms/form_tables.h"
+#include "data/form_tables.h"
 
 #include <algorithm>
 #include <array>
