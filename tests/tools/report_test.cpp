@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/packed_digits.h"
 #include "app/session_config.h"
 #include "console/keyboard.h"
 #include "console/virtual_console.h"
@@ -16,7 +17,6 @@
 #include "enquiry/receipts_screen.h"
 #include "format/dates.h"
 #include "format/number_format.h"
-#include "format/packed_digits.h"
 #include "tool_runner.h"
 
 using namespace tool_test;

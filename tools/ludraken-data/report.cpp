@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/language.h"
+#include "app/packed_digits.h"
 #include "app/program.h"
 #include "app/session_config.h"
 #include "code_page.h"
@@ -16,7 +17,6 @@
 #include "data/record_layouts.h"
 #include "format/dates.h"
 #include "format/number_format.h"
-#include "format/packed_digits.h"
 #include "format/user_settings.h"
 #include "installation.h"
 #include "popups/today.h"
