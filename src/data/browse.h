@@ -17,9 +17,3 @@ void BrowseLookup(std::int16_t browse_number, std::int16_t& result);
 Text BrowseLine(std::int16_t browse_number);
 void AfterBrowse(std::int16_t browse_number, std::int16_t form_number, std::int16_t field);
 std::int16_t BrowseSetup(std::int16_t browse_number, Text& lower_limit, Text& upper_limit);
-
-// Seam for tests: called just before the browse waits for each key, so that
-// a test can look at the open window and give the next key at that moment
-// (keys queued while records are being read are dropped, Esc excepted).
-// nullptr removes it.
-void SetBrowseKeyWaitHook(void (*hook)());

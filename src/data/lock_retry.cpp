@@ -6,6 +6,7 @@
 #include <random>
 
 #include "app/session_config.h"
+#include "console/console.h"
 #include "console/message_box.h"
 #include "console/windows.h"
 #include "data/data_files.h"
@@ -79,7 +80,7 @@ void CallWithLockRetry(std::int16_t slot_number, std::int16_t& operation, std::i
         slot.key_value.assign(key, key_length);
 
         if ((status == kRmRecordLocked || status == kRmFileLocked) && slot.lock_mode == 1) {
-            DataWait(RandomDelayMs());
+            Sleep(RandomDelayMs());
             attempts = std::min(attempts + 1, 2);
             continue;
         }
