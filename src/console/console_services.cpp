@@ -49,7 +49,7 @@ bool PeekInput(InputEvent& event) {
     event = InputEvent{};
     switch (CurrentConsoleDevice()) {
         case ConsoleDevice::kVirtual:
-            return NextEvent(event, VirtualPollInput);
+            return NextEvent(event, VirtualPeekInput);
         case ConsoleDevice::kTerminal:
             return NextEvent(event, TerminalPeekInput);
         case ConsoleDevice::kMemory:

@@ -6,7 +6,6 @@
 // (underline) and 16 (reverse) switch a colour scheme on and, the next
 // time, back to normal; they take no place on the screen. At most 76
 // characters of a line are shown, from the second column of the window.
-#include "console/help_viewer.h"
 
 #include <algorithm>
 #include <string>
@@ -86,11 +85,8 @@ void ShowLines(const Document& doc, long first, long page) {
     for (long k = 1; k <= page; ++k) ShowLine(doc, first + k - 1, k);
 }
 
-void (*key_wait_hook)() = nullptr;
-
 // Keys come straight from the console: no hot keys and no mouse here.
 std::int16_t NextKey() {
-    if (key_wait_hook != nullptr) key_wait_hook();
     InputEvent event;
     while (true) {
         if (!PollInput(event) || event.kind != InputEvent::kKey) continue;
@@ -179,10 +175,6 @@ void ShowHelpViewer(const Text& topic) {
 }
 
 }  // namespace
-
-void SetHelpKeyWaitHook(void (*hook)()) {
-    key_wait_hook = hook;
-}
 
 void ShowHelp(const Text& topic) {
     if (RunEnvironment == "WIN") {

@@ -14,7 +14,6 @@
 
 namespace {
 
-void (*KeyWaitHook)() = nullptr;
 BrowseForms browse_forms;
 
 // What the window shows: its size, the entry on its first line, the
@@ -186,7 +185,6 @@ KeyCode RunBrowseKeys(BrowseList& list, BrowsePage& page, const Text& title) {
     for (;;) {
         SetColourScheme("u");
         WriteLine(page, page.line, list.text);
-        if (KeyWaitHook != nullptr) KeyWaitHook();
         std::int16_t key = 0;
         WaitKeyOrClick(key);
         SetColourScheme("h");
@@ -269,8 +267,4 @@ void BrowseLookup(std::int16_t browse_number, std::int16_t& result) {
     CloseWindow();
     SetColourScheme("-");
     if (file_id > 0) SetLockMode(file_id, "-", status);
-}
-
-void SetBrowseKeyWaitHook(void (*hook)()) {
-    KeyWaitHook = hook;
 }

@@ -31,9 +31,3 @@ struct BrowseForms {
 };
 void SetBrowseForms(const BrowseForms& forms);
 const BrowseForms& RegisteredBrowseForms();
-
-// Seam for tests: called just before the browse waits for each key, so that
-// a test can look at the open window and give the next key at that moment
-// (keys queued while records are being read are dropped, Esc excepted).
-// nullptr removes it.
-void SetBrowseKeyWaitHook(void (*hook)());

@@ -24,8 +24,6 @@ namespace {
 // Slot 0 is the scratch entry whose position block serves Reset.
 FileSlot table[kFileSlots + 1];
 
-DataWaitHook wait_hook = nullptr;
-DataKeyWaitHook key_wait_hook = nullptr;
 DataEndHook end_hook = nullptr;
 
 // The owner name protects the files against programs that do not know it;
@@ -110,7 +108,6 @@ void RefuseOpen(const Text& path, std::int16_t status) {
     ShowMessageBox(12, shown);
     Beep();
     FlushInput();
-    if (key_wait_hook != nullptr) key_wait_hook();
     InputEvent event;
     while (!PollInput(event) || event.kind != InputEvent::kKey) {
     }
@@ -159,20 +156,6 @@ void ReadStat(FileSlot& slot, StatReply& answer) {
                kMaxKeyLength, 0);
 }
 
-void DataWait(std::int32_t milliseconds) {
-    if (wait_hook != nullptr) {
-        wait_hook(milliseconds);
-    } else {
-        Sleep(milliseconds);
-    }
-}
-
-void SetDataWaitHook(DataWaitHook hook) {
-    wait_hook = hook;
-}
-void SetDataKeyWaitHook(DataKeyWaitHook hook) {
-    key_wait_hook = hook;
-}
 void SetDataEndHook(DataEndHook hook) {
     end_hook = hook;
 }
@@ -218,7 +201,7 @@ void OpenDataFile(std::int16_t file_id, const Text& path, std::span<char> record
         for (;;) {
             status = OpenCall(slot, host_path);
             if (status == kRmFileLocked) {
-                DataWait(kLockedFileWaitMs);
+                Sleep(kLockedFileWaitMs);
                 continue;
             }
             if (status == kRmFileNotFound) {

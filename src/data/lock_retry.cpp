@@ -8,6 +8,7 @@
 #include <random>
 
 #include "app/session_config.h"
+#include "console/console.h"
 #include "console/message_box.h"
 #include "console/window_stack.h"
 #include "data/data_files.h"
@@ -97,7 +98,7 @@ void CallWithLockRetry(std::int16_t slot_number, std::int16_t& operation, std::i
 
         if ((status == kRmRecordLocked || status == kRmFileLocked) &&
             slot.lock_mode == LockMode::kLockAndWait) {
-            DataWait(RandomDelayMs());
+            Sleep(RandomDelayMs());
             attempts = std::min(attempts + 1, 2);
             continue;
         }

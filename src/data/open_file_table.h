@@ -52,7 +52,3 @@ void ReadStat(FileSlot& slot, StatReply& answer);
 // Drops every entry of the lock-mode stack: once the table is emptied its
 // entries would name slots that other files may take.
 void ForgetLockModes();
-
-// The waits of the data layer (3000 ms before a locked file is opened again,
-// the random delay of a locked record): Sleep, or the hook a test set.
-void DataWait(std::int32_t milliseconds);

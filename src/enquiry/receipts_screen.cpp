@@ -52,8 +52,6 @@ std::int32_t same_key_run = 0;
 // The translated texts of this entry.
 Text page_mask, pending_text, returned_text, total_label;
 
-ReceiptsKeyWaitHook key_wait_hook = nullptr;
-
 void NoteReceiptRead() {
     Text key(ReceiptRecord, rec::kKeySize);
     same_key_run = key == last_key ? same_key_run + 1 : 0;
@@ -174,7 +172,6 @@ KeyCode WaitForOfferedKey(bool page_up, bool page_down) {
     if (page_down) OfferedKeys += ",5100";
     SetExitKeys("a", OfferedKeys);
     FlushInput();
-    if (key_wait_hook != nullptr) key_wait_hook();
     std::int16_t key = 0;
     for (;;) {
         WaitKeyOrClick(key);
@@ -193,10 +190,6 @@ void ClearListArea() {
 }
 
 }  // namespace
-
-void SetReceiptsKeyWaitHook(ReceiptsKeyWaitHook hook) {
-    key_wait_hook = hook;
-}
 
 void ShowEstateReceipts() {
     PageNumber = 1;

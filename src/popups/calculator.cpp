@@ -140,7 +140,7 @@ Text Calculator() {
     for (;;) {
         DrawEntryLine();
         std::int16_t key = 0;
-        WaitPopupKey(key);
+        WaitKeyOrClick(key);
         Calc.LastKeyText = CalculatorKeyText(key);
         if (!ActOnKey(key, result)) break;
     }

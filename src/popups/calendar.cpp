@@ -230,7 +230,7 @@ Text Calendar() {
         SetColourScheme("+u");
         PrintSelectedDay(tables, selected);
         std::int16_t key = 0;
-        WaitPopupKey(key);
+        WaitKeyOrClick(key);
         SetColourScheme("-");
         PrintSelectedDay(tables, selected);
 

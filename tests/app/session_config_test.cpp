@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "app/packed_digits.h"
-#include "scratch_dir.h"
+#include "support/scratch_dir.h"
+
+using test_support::ScratchDir;
 
 namespace {
 

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -17,6 +16,7 @@
 #include "console/keyboard.h"
 #include "console/virtual_console.h"
 #include "popups/hot_keys.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
@@ -742,12 +742,8 @@ TEST_F(FieldEditorTest, NestedPopUpRestoresTheSetFromBeforeTheField) {
 // the field its own set back (the hot key code it returns is then ignored),
 // so Enter, the field's own key, still ends the edit.
 TEST_F(FieldEditorTest, CalculatorInsideAnEditGivesTheFieldItsKeysBack) {
-    namespace fs = std::filesystem;
-    const fs::path dir =
-        fs::temp_directory_path() / ("ludraken_editor_" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-    const Text saved_temp = TempDir, saved_terminal = TerminalDir;
-    TempDir = TerminalDir = dir.string() + "/";
+    const test_support::ScratchDir dir;
+    TempDir = TerminalDir = dir.Path();
 
     SetExitKeys("ea", "1b");
     SetExitKeys("+ea", "d");
@@ -755,10 +751,6 @@ TEST_F(FieldEditorTest, CalculatorInsideAnEditGivesTheFieldItsKeysBack) {
     EXPECT_EQ(got.text, "xyc");
     EXPECT_EQ(got.key, keys::kEnter);
     EXPECT_EQ(Cells(kRow, kColumn, 3), "xyc");  // drawn again over the closed pop-up
-
-    TempDir = saved_temp;
-    TerminalDir = saved_terminal;
-    fs::remove_all(dir);
 }
 
 // Long runs of mixed keys and clicks, with a clipboard far longer than the

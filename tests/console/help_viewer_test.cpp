@@ -1,7 +1,5 @@
 // Help: the built-in viewer's pages, colour switches and damaged documents,
 // and the help launcher command.
-#include "console/help_viewer.h"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -19,6 +17,8 @@
 #include "console/keyboard.h"
 #include "console/virtual_console.h"
 #include "console/window_stack.h"
+#include "support/idle_hooks.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
@@ -38,10 +38,6 @@ class HelpFiles : public ::testing::Test {
   protected:
     void SetUp() override {
         old_cwd_ = fs::current_path();
-        dir_ = fs::temp_directory_path() /
-               ("ludraken_help_" + std::to_string(::getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
         fs::create_directories(dir_ / "ajuda");  // the file layer resolves the case
         fs::current_path(dir_);
         TempDir = "";
@@ -53,10 +49,7 @@ class HelpFiles : public ::testing::Test {
         }
         SetColourScheme("n");
     }
-    void TearDown() override {
-        fs::current_path(old_cwd_);
-        fs::remove_all(dir_);
-    }
+    void TearDown() override { fs::current_path(old_cwd_); }
 
     void WriteHelp(const std::string& topic, const std::string& bytes) {
         std::ofstream(dir_ / "ajuda" / (topic + ".HLP"), std::ios::binary) << bytes;
@@ -79,7 +72,9 @@ class HelpFiles : public ::testing::Test {
         return rows;
     }
 
-    fs::path old_cwd_, dir_;
+    test_support::ScratchDir scratch_;
+    const fs::path dir_ = scratch_.path();
+    fs::path old_cwd_;
 };
 
 // The screen as the viewer last waited for a key, and how often it waited.
@@ -108,12 +103,10 @@ class HelpViewerTest : public HelpFiles {
   protected:
     void SetUp() override {
         HelpFiles::SetUp();
-        SetHelpKeyWaitHook(CaptureScreen);
+        // Every key a test queues is typed only once the viewer waits.
+        PaceInput(true);
+        test_support::OnKeyWait(CaptureScreen);
         waits = 0;
-    }
-    void TearDown() override {
-        SetHelpKeyWaitHook(nullptr);
-        HelpFiles::TearDown();
     }
 
     // Runs the viewer on the topic with the keys and a final Esc.

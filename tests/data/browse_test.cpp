@@ -134,10 +134,9 @@ class Browse : public DataTest {
         ran_out = false;
         temp_dir = TempDir;
         lock_mode_of = nullptr;
-        SetBrowseKeyWaitHook(WatchWait);
+        test_support::OnKeyWait(WatchWait);
     }
     void TearDown() override {
-        SetBrowseKeyWaitHook(nullptr);
         EXPECT_FALSE(ran_out) << "the browse waited for more keys than the script held";
         DataTest::TearDown();
     }

@@ -8,8 +8,10 @@
 #include "app/language.h"
 #include "app/language_session_fixture.h"
 #include "app/program.h"
-#include "app/scratch_dir.h"
 #include "app/session_config.h"
+#include "support/scratch_dir.h"
+
+using test_support::ScratchDir;
 
 namespace {
 
@@ -85,10 +87,7 @@ class FormTablesTest : public LanguageSessionTest {
         RootDir = dir_.Path();
         LanguageCode = "CAT";
     }
-    void TearDown() override {
-        LanguageSessionTest::TearDown();
-        LoadFormText("");
-    }
+    void TearDown() override { LoadFormText(""); }
 
     ScratchDir dir_;
 };

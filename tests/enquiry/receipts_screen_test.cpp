@@ -70,7 +70,7 @@ TEST_F(ReceiptsTest, LayoutColoursAndLeaving) {
     // Colours: label, heading and total normal (7 on 0), name reverse (0 on
     // 7), receipts highlight (15 on 1).
     StartVirtualConsole();
-    SetReceiptsKeyWaitHook([] {
+    test_support::OnKeyWait([] {
         for (const Place& p : kPlaces) {
             EXPECT_EQ(ScreenAttribute(p.row, p.column), p.attribute) << p.row << "," << p.column;
         }
@@ -315,7 +315,7 @@ TEST_F(ReceiptsTest, KeysNotOfferedAreIgnored) {
     MouseState = 0;
     feet.clear();
     script.clear();
-    SetReceiptsKeyWaitHook([] {
+    test_support::OnKeyWait([] {
         feet.push_back({});
         if (feet.size() == 1) {
             QueueClick(1, 70);

@@ -20,10 +20,10 @@ std::string Num(std::uint16_t number) {
     return Rec(number, "").substr(0, 2);
 }
 
-class Navigation : public ScratchDir {
+class Navigation : public EngineTest {
   protected:
     void SetUp() override {
-        ScratchDir::SetUp();
+        EngineTest::SetUp();
         path_ = PathOf("nav.dat");
         const FileSpec spec =
             MakeSpec(8, {{{0, 2, kSegBinary | kSegDuplicates}}, {{2, 4, kSegAlternate}}}, true);

@@ -20,10 +20,10 @@ std::string Rec(std::uint32_t n) {
     return r;
 }
 
-class OtherProcess : public ScratchDir {
+class OtherProcess : public EngineTest {
   protected:
     void SetUp() override {
-        ScratchDir::SetUp();
+        EngineTest::SetUp();
         path_ = PathOf("shared.dat");
         ASSERT_EQ(Create(path_, FileSpecBuffer(MakeSpec(16, {{{0, 4, kSegBinary}}}))), 0);
         ASSERT_EQ(Open(block_, path_), 0);

@@ -179,7 +179,7 @@ TEST_F(LauncherTest, FindsTheInstallationRoot) {
         // Relative paths are taken from the launcher's working directory.
         std::vector<std::string> arguments = WithConfig(c.arguments);
         const std::string script =
-            "cd '" + dir_.path() + "' && exec '" + bin_ + "/ludraken-terminal' \"$@\"";
+            "cd '" + dir_.path().string() + "' && exec '" + bin_ + "/ludraken-terminal' \"$@\"";
         arguments.insert(arguments.begin(), {"-c", script, "sh"});
         std::error_code ec;
         fs::remove(dir_ / "seen", ec);

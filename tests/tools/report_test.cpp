@@ -17,6 +17,7 @@
 #include "enquiry/receipts_screen.h"
 #include "format/dates.h"
 #include "format/number_format.h"
+#include "support/idle_hooks.h"
 #include "tool_runner.h"
 
 using namespace tool_test;
@@ -137,9 +138,9 @@ Enquiry RunEnquiry(const std::string& root, int estate) {
     ReadByKey(kEstatesFile, 0, PackDigits(digits), 0, status);
     EXPECT_EQ(status, 0) << "estate " << estate;
     running = &seen;
-    SetReceiptsKeyWaitHook(PageToTheEnd);
+    test_support::OnKeyWait(PageToTheEnd);
     ShowEstateReceipts();
-    SetReceiptsKeyWaitHook(nullptr);
+    test_support::OnKeyWait(nullptr);
     running = nullptr;
     CloseDataFiles(status);
     ::unsetenv("NUVROOT");

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "support/scratch_dir.h"
+
 struct TmuxCursor {
     int row = 0;     // 1-based
     int column = 0;  // 1-based
@@ -44,6 +46,9 @@ class TmuxSession {
 
   private:
     std::string Tmux(const std::string& arguments);
+    // The server's socket lives in a scratch directory of its own: tmux
+    // leaves the socket file behind when its server is killed.
+    test_support::ScratchDir socket_dir_{"ludraken-tmux-"};
     std::string socket_;
 };
 

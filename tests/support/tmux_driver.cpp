@@ -1,10 +1,9 @@
-#include "e2e/tmux_driver.h"
+#include "support/tmux_driver.h"
 
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 
@@ -50,23 +49,20 @@ bool TmuxSession::Available() {
     return std::system("tmux -V >/dev/null 2>&1") == 0;
 }
 
-TmuxSession::TmuxSession() {
-    static std::atomic<int> counter{0};
-    socket_ = "ludraken-e2e-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-}
+TmuxSession::TmuxSession() : socket_(socket_dir_ / "socket") {}
 
 TmuxSession::~TmuxSession() {
     Tmux("kill-server");
 }
 
 std::string TmuxSession::Tmux(const std::string& arguments) {
-    return Run("tmux -u -L " + socket_ + " -f /dev/null " + arguments + " 2>/dev/null");
+    return Run("tmux -u -S " + ShellQuote(socket_) + " -f /dev/null " + arguments + " 2>/dev/null");
 }
 
 bool TmuxSession::Start(const std::string& shell_command) {
     const std::string inner =
         "env TERM=tmux-256color LANG=C.UTF-8 LC_ALL=C.UTF-8 sh -c " + ShellQuote(shell_command);
-    Run("LC_ALL=C.UTF-8 tmux -u -L " + socket_ +
+    Run("LC_ALL=C.UTF-8 tmux -u -S " + ShellQuote(socket_) +
         " -f /dev/null new-session -d -s e2e -x 80 -y 25 " + ShellQuote(inner) + " 2>/dev/null");
     Tmux("set-option -t e2e remain-on-exit on");
     return Tmux("has-session -t e2e && echo up").find("up") != std::string::npos;
