@@ -48,8 +48,8 @@ void TabTo(std::int16_t column);
 // Colour numbers 0..15; any other value leaves that component as it was.
 void SetColours(std::int16_t foreground, std::int16_t background);
 // 0 hides the cursor, a negative size shows it with its last size, 1..100
-// shows it with that size kept within 10..99 (below 50 an underline, else a
-// block on terminals that can change the cursor shape).
+// shows it with that size kept within 10..99. On terminals that can change
+// the cursor shape: from 75 a block, from 50 a bar, below 50 an underline.
 void SetCursor(std::int16_t size);
 void ClearScreen();
 // Outside the screen: a blank with attribute 0.

@@ -39,6 +39,30 @@ void AppendGlyph(std::string& out, std::uint8_t code) {
 
 }  // namespace
 
+int CursorShapeFor(std::int16_t size) {
+    constexpr int kSteadyBlock = 2, kSteadyUnderline = 4, kSteadyBar = 6;
+    if (size >= 75) return kSteadyBlock;
+    if (size >= 50) return kSteadyBar;
+    return kSteadyUnderline;
+}
+
+std::string TakeOverSequence(const std::string& enter_screen) {
+    // Mouse: button presses and releases, every move, in SGR form. Reporting
+    // stays on at the terminal for the whole run; SetMouseReporting only
+    // decides which events PollInput delivers, because the key reader turns
+    // it off and on again around every key. Then metaSendsEscape (1036) and
+    // altSendsEscape (1039); terminals that do not know them ignore them.
+    return enter_screen + "\x1b[?1000h\x1b[?1003h\x1b[?1006h\x1b[?1036h\x1b[?1039h";
+}
+
+std::string GiveBackSequence(const TerminalCapabilities& capabilities,
+                             const std::string& leave_screen) {
+    std::string out = "\x1b[?1003l\x1b[?1006l\x1b[?1000l\x1b[?1036l\x1b[?1039l\x1b[0m";
+    if (capabilities.cursor_shape) out += "\x1b[0 q";
+    out += "\x1b[?25h";
+    return out + leave_screen;
+}
+
 std::string AttributeSequence(std::uint8_t attribute, const TerminalCapabilities& capabilities) {
     const int foreground = attribute & 0x0F;
     const int background = attribute >> 4;
@@ -107,11 +131,12 @@ void RenderScreenUpdate(const ScreenGrid& wanted, const TerminalCapabilities& ca
             shown.cursor_row = wanted.cursor_row;
             shown.cursor_column = wanted.cursor_column;
         }
-        const bool block = wanted.cursor_size >= 50;
-        if (capabilities.cursor_shape && (!shown.shape_known || shown.cursor_block != block)) {
-            out += block ? "\x1b[2 q" : "\x1b[4 q";
-            shown.cursor_block = block;
-            shown.shape_known = true;
+        const int shape = CursorShapeFor(wanted.cursor_size);
+        if (capabilities.cursor_shape && shown.cursor_shape != shape) {
+            out += "\x1b[";
+            AppendNumber(out, shape);
+            out += " q";
+            shown.cursor_shape = shape;
         }
         if (!shown.cursor_visible) {
             out += "\x1b[?25h";

@@ -76,10 +76,7 @@ void WriteAll(const char* bytes, std::size_t length) {
 }
 
 void PrepareRestoreBytes() {
-    std::string restore = "\x1b[?1003l\x1b[?1006l\x1b[?1000l\x1b[0m";
-    if (description.output.cursor_shape) restore += "\x1b[0 q";
-    restore += "\x1b[?25h";
-    restore += description.leave_screen;
+    const std::string restore = GiveBackSequence(description.output, description.leave_screen);
     restore_length = std::min(restore.size(), sizeof restore_bytes);
     std::memcpy(restore_bytes, restore.data(), restore_length);
 }
@@ -94,12 +91,7 @@ void EnterTerminal() {
         raw.c_cc[VTIME] = 0;
         raw_mode = ::tcsetattr(kInputFd, TCSANOW, &raw) == 0;
     }
-    std::string enter = description.enter_screen;
-    // Mouse: button presses and releases, every move, in SGR form. Reporting
-    // stays on at the terminal for the whole run; SetMouseReporting only
-    // decides which events PollInput delivers, because the key reader turns
-    // it off and on again around every key.
-    enter += "\x1b[?1000h\x1b[?1003h\x1b[?1006h";
+    const std::string enter = TakeOverSequence(description.enter_screen);
     WriteAll(enter.data(), enter.size());
     shown = ShownScreen{};
     notice_shown = false;

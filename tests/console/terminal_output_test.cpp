@@ -77,6 +77,53 @@ TEST_F(TerminalOutputTest, CursorPlacementShapeAndVisibility) {
     EXPECT_EQ(Update(), "\x1b[?25h");
 }
 
+// The field editor's two heights must look different: overwrite (100,
+// kept as 99) a block, insert (50) a bar. A shape is sent only when it
+// changes, also across hiding and showing the cursor.
+TEST_F(TerminalOutputTest, CursorShapeFollowsTheTypingMode) {
+    Update();
+    MoveCursor(2, 2);
+    struct Step {
+        std::int16_t size;
+        const char* sent;
+    } const steps[] = {
+        {100, "\x1b[2 q\x1b[?25h"},  // overwrite: block
+        {50, "\x1b[6 q"},            // insert: bar
+        {0, "\x1b[?25l"},
+        {50, "\x1b[?25h"},  // shown again, same shape: nothing more
+        {74, ""},
+        {75, "\x1b[2 q"},
+        {25, "\x1b[4 q"},  // lower than half: underline
+        {49, ""},
+    };
+    bool first = true;
+    for (const Step& step : steps) {
+        SetCursor(step.size);
+        std::string expected = step.sent;
+        if (first) expected = "\x1b[2;2H" + expected;
+        first = false;
+        EXPECT_EQ(Update(), expected) << step.size;
+    }
+}
+
+// Taking the terminal over asks for Esc-prefixed Meta and Alt; giving it
+// back turns every mode off again and restores the terminal's own cursor
+// shape where the program may have changed it.
+TEST(TerminalModes, TakeOverAndGiveBackPairUp) {
+    const std::string enter = TakeOverSequence("<enter>");
+    EXPECT_EQ(enter.rfind("<enter>", 0), 0u);
+    for (const char* mode : {"1000", "1003", "1006", "1036", "1039"}) {
+        const std::string on = std::string("\x1b[?") + mode + "h";
+        const std::string off = std::string("\x1b[?") + mode + "l";
+        EXPECT_NE(enter.find(on), std::string::npos) << mode;
+        EXPECT_NE(GiveBackSequence({true, true}, "<leave>").find(off), std::string::npos) << mode;
+    }
+    const std::string with_shape = GiveBackSequence({true, true}, "<leave>");
+    EXPECT_NE(with_shape.find("\x1b[0 q"), std::string::npos);
+    EXPECT_EQ(with_shape.substr(with_shape.size() - 7), "<leave>");
+    EXPECT_EQ(GiveBackSequence({true, false}, "").find(" q"), std::string::npos);
+}
+
 TEST_F(TerminalOutputTest, ColoursInPcOrder) {
     struct Case {
         std::uint8_t attribute;
