@@ -22,6 +22,14 @@
 void StartConsole();
 void EndConsole();
 
+// The notice shown instead of the screen while the terminal is smaller than
+// 80 x 25, in the session language: the first text is followed by the
+// terminal's size (columns x rows) and a full stop, the second asks for the
+// size needed. Catalan until set. On a terminal smaller than that at
+// start-up the program first asks the terminal to grow (xterm's window
+// operation; terminals that cannot simply ignore it).
+void SetSizeNoticeTexts(const Text& too_small, const Text& size_needed);
+
 // Hands the terminal back to the shell for a command run in the foreground
 // (the help launcher), and takes it again afterwards, redrawing the grid.
 void SuspendConsole();

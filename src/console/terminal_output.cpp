@@ -148,22 +148,32 @@ void RenderScreenUpdate(const ScreenGrid& wanted, const TerminalCapabilities& ca
     }
 }
 
-void RenderSizeNotice(int rows, int columns, ShownScreen& shown, std::string& out) {
+void RenderSizeNotice(int rows, int columns, const std::string& too_small,
+                      const std::string& size_needed, ShownScreen& shown, std::string& out) {
     out += "\x1b[?25l\x1b[0m\x1b[H\x1b[2J";
-    char size[64];
-    std::snprintf(size, sizeof size, "(%d x %d)", columns, rows);
-    const std::string lines[] = {
-        "Finestra massa petita " + std::string(size) + ".",
-        "Amplieu-la a 80 x 25 com a minim.",
-        "Window too small " + std::string(size) + ".",
-        "Please enlarge it to at least 80 x 25.",
-    };
+    std::string size;
+    AppendNumber(size, columns);
+    size += " x ";
+    AppendNumber(size, rows);
+    const std::string lines[] = {too_small + size + ".", size_needed};
     int row = 1;
     for (const std::string& line : lines) {
         if (row > rows) break;
         AppendCursorPosition(out, row++, 1);
-        out += line.substr(0, static_cast<std::size_t>(std::max(columns, 0)));
+        const std::size_t shown_length =
+            std::min(line.size(), static_cast<std::size_t>(std::max(columns, 0)));
+        for (std::size_t i = 0; i < shown_length; ++i)
+            AppendGlyph(out, static_cast<std::uint8_t>(line[i]));
     }
     shown.valid = false;
     shown.cursor_visible = false;
+}
+
+std::string ResizeRequest(int rows, int columns) {
+    std::string out = "\x1b[8;";
+    AppendNumber(out, std::max(rows, kScreenRows));
+    out += ';';
+    AppendNumber(out, std::max(columns, kScreenColumns));
+    out += 't';
+    return out;
 }

@@ -57,5 +57,12 @@ void RenderScreenUpdate(const ScreenGrid& wanted, const TerminalCapabilities& ca
 std::string AttributeSequence(std::uint8_t attribute, const TerminalCapabilities& capabilities);
 
 // Appends a notice asking for a larger window, for a terminal of rows x
-// columns smaller than the screen, and marks `shown` unknown.
-void RenderSizeNotice(int rows, int columns, ShownScreen& shown, std::string& out);
+// columns smaller than the screen, and marks `shown` unknown. The notice is
+// `too_small` followed by "columns x rows." on its first line and
+// `size_needed` on the next, both code page 850 texts, cut to the width.
+void RenderSizeNotice(int rows, int columns, const std::string& too_small,
+                      const std::string& size_needed, ShownScreen& shown, std::string& out);
+
+// Asks the terminal to grow to at least 80 x 25 (xterm's window operation
+// CSI 8 ; rows ; columns t), keeping a larger dimension as it is.
+std::string ResizeRequest(int rows, int columns);

@@ -45,6 +45,10 @@ long long input_arrival_ms = 0;
 int terminal_rows = kScreenRows;
 int terminal_columns = kScreenColumns;
 bool notice_shown = false;
+// Whether the terminal may still be asked to grow: once, at start-up.
+bool may_ask_resize = false;
+Text notice_too_small = "Finestra massa petita: ";
+Text notice_size_needed = "Cal una finestra de 80 x 25 com a m\xA1nim.";
 volatile sig_atomic_t resized = 0;
 
 // The bytes that give the terminal back, ready for a signal handler.
@@ -215,6 +219,7 @@ void StartConsole() {
         exit_hook = true;
     }
     EnterTerminal();
+    may_ask_resize = true;
     SetConsoleDevice(ConsoleDevice::kTerminal);
 }
 
@@ -250,13 +255,17 @@ void TerminalFlushOutput() {
     std::string out;
     out.swap(pending_raw);
     if (terminal_rows < kScreenRows || terminal_columns < kScreenColumns) {
-        if (!notice_shown) RenderSizeNotice(terminal_rows, terminal_columns, shown, out);
+        if (may_ask_resize) out += ResizeRequest(terminal_rows, terminal_columns);
+        if (!notice_shown)
+            RenderSizeNotice(terminal_rows, terminal_columns, notice_too_small, notice_size_needed,
+                             shown, out);
         notice_shown = true;
     } else {
         notice_shown = false;
         RenderScreenUpdate(Screen(), description.output, shown, out);
     }
     if (!out.empty()) WriteAll(out.data(), out.size());
+    may_ask_resize = false;
 }
 
 bool TerminalPollInput(InputEvent& event) {
@@ -286,6 +295,11 @@ void TerminalFlushInput() {
 
 void TerminalBeep() {
     pending_raw += '\a';
+}
+
+void SetSizeNoticeTexts(const Text& too_small, const Text& size_needed) {
+    notice_too_small = too_small;
+    notice_size_needed = size_needed;
 }
 
 void TerminalSendRaw(const std::string& bytes) {

@@ -124,6 +124,14 @@ TEST(TerminalModes, TakeOverAndGiveBackPairUp) {
     EXPECT_EQ(GiveBackSequence({true, false}, "").find(" q"), std::string::npos);
 }
 
+// The request to grow asks for 80 x 25 and keeps a dimension that is
+// already larger.
+TEST(TerminalResize, RequestKeepsTheLargerDimension) {
+    EXPECT_EQ(ResizeRequest(24, 80), "\x1b[8;25;80t");
+    EXPECT_EQ(ResizeRequest(24, 132), "\x1b[8;25;132t");
+    EXPECT_EQ(ResizeRequest(50, 70), "\x1b[8;50;80t");
+}
+
 TEST_F(TerminalOutputTest, ColoursInPcOrder) {
     struct Case {
         std::uint8_t attribute;
@@ -147,9 +155,23 @@ TEST_F(TerminalOutputTest, ColoursInPcOrder) {
 TEST_F(TerminalOutputTest, SizeNoticeThenFullRedraw) {
     Update();
     std::string notice;
-    RenderSizeNotice(20, 70, shown_, notice);
-    EXPECT_NE(notice.find("80 x 25"), std::string::npos);
-    EXPECT_NE(notice.find("(70 x 20)"), std::string::npos);
+    // Code page 850 texts (n tilde, i acute) reach the terminal as UTF-8.
+    RenderSizeNotice(20, 70,
+                     "Ventana demasiado peque\xA4"
+                     "a: ",
+                     "Hace falta una ventana de 80 x 25 como m\xA1nimo.", shown_, notice);
+    EXPECT_NE(notice.find("\x1b[1;1HVentana demasiado peque\xC3\xB1"
+                          "a: 70 x 20."),
+              std::string::npos);
+    EXPECT_NE(notice.find("\x1b[2;1HHace falta una ventana de 80 x 25 como m\xC3\xADnimo."),
+              std::string::npos);
+    // A narrow terminal gets the lines cut to its width, a low one only
+    // the lines it has.
+    std::string narrow;
+    RenderSizeNotice(1, 12, "Finestra massa petita: ", "Cal", shown_, narrow);
+    EXPECT_NE(narrow.find("\x1b[1;1HFinestra mas"), std::string::npos);
+    EXPECT_EQ(narrow.find("Finestra mass"), std::string::npos);
+    EXPECT_EQ(narrow.find("Cal"), std::string::npos);
     // The screen comes back whole once the window is large enough.
     const std::string redraw = Update();
     EXPECT_EQ(redraw.rfind("\x1b[?25l\x1b[0m\x1b[H\x1b[2J", 0), 0u);
