@@ -17,10 +17,13 @@ int lock_fd = -1;
 std::string locked_path;
 
 // Where the terminal directory was named, for the operator's message: the
-// variable, or the session file's key when the variable is unset.
+// variable, or when it is unset the session file's key, or TERM naming a
+// directory.
 Text DirectorySource() {
     const char* nuvtmp = std::getenv("NUVTMP");
     if (nuvtmp != nullptr && nuvtmp[0] != '\0') return "NUVTMP";
+    const char* term = std::getenv("TERM");
+    if (term != nullptr && term[0] != '\0' && NormaliseDirectory(term) == TempDir) return "TERM";
     return "Sessio.ini [Terminal] Dir";
 }
 

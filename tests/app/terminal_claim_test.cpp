@@ -87,18 +87,25 @@ TEST_F(TerminalClaimTest, SecondCopyIsRefusedInTheSessionLanguage) {
     ASSERT_GE(other, 0);
     struct Case {
         const char* language;
-        const char* nuvtmp;  // nullptr: unset, the directory came from Sessio.ini
+        const char* nuvtmp;  // nullptr: unset, the directory came from Sessio.ini or TERM
+        std::string term;
         Text expected;
     } const cases[] = {
-        {"CAT", "set",
+        {"CAT", "set", "xterm",
          "Una altra c\x95pia del programa ja treballa al directori del terminal " + dir_.Path() +
              " (NUVTMP). Tanqueu-la o definiu NUVTMP amb un altre directori."},
-        {"SPA", nullptr,
+        {"SPA", nullptr, "xterm",
          "Otra copia del programa ya trabaja en el directorio del terminal " + dir_.Path() +
              " (Sessio.ini [Terminal] Dir). Ci\x82rrela o defina NUVTMP con otro directorio."},
+        {"SPA", nullptr, dir_.Path(),
+         "Otra copia del programa ya trabaja en el directorio del terminal " + dir_.Path() +
+             " (TERM). Ci\x82rrela o defina NUVTMP con otro directorio."},
     };
+    std::optional<std::string> saved_term;
+    if (const char* value = std::getenv("TERM")) saved_term = value;
     for (const Case& c : cases) {
         LanguageCode = c.language;
+        ::setenv("TERM", c.term.c_str(), 1);
         if (c.nuvtmp)
             ::setenv("NUVTMP", c.nuvtmp, 1);
         else
@@ -107,6 +114,10 @@ TEST_F(TerminalClaimTest, SecondCopyIsRefusedInTheSessionLanguage) {
         EXPECT_FALSE(ClaimTerminalDirectory(refusal)) << c.language;
         EXPECT_EQ(refusal, c.expected);
     }
+    if (saved_term)
+        ::setenv("TERM", saved_term->c_str(), 1);
+    else
+        ::unsetenv("TERM");
     ::close(other);
     Text refusal;
     EXPECT_TRUE(ClaimTerminalDirectory(refusal)) << refusal;
