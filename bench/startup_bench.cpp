@@ -41,6 +41,11 @@ void BM_StartUpToFirstForm(benchmark::State& state) {
     ::setenv("NUVTMP", (root + "TERM1/").c_str(), 1);
     StartVirtualConsole();
     for (auto _ : state) {
+        Text refusal;
+        if (!PrepareSession(refusal)) {
+            state.SkipWithError(refusal.c_str());
+            return;
+        }
         StartUp();
         SetColourScheme("n");
         ClearScreen();

@@ -43,13 +43,6 @@ Text Environment(const char* name) {
     return value == nullptr ? Text() : Text(value);
 }
 
-// Directories end with a separator so file names can be appended. A drive
-// ("C:") or a directory already ending in "\" or "/" is left alone.
-Text NormaliseDirectory(Text dir) {
-    if (!dir.empty() && dir.back() != ':' && dir.back() != '\\' && dir.back() != '/') dir += '\\';
-    return dir;
-}
-
 // The first three characters, blank-padded.
 Text LanguageText(const Text& value) {
     Text code = value.substr(0, 3);
@@ -80,7 +73,7 @@ void LoadColours(const Text& terminal_file) {
 void LoadSessionConfig() {
     for (auto& row : ColourTable)
         for (std::int16_t& colour : row) colour = 0;
-    RootDir = Environment("NUVROOT");
+    RootDir = NormaliseDirectory(Environment("NUVROOT"));
     ExeDir = Environment("NUVEXE");
     TempDir = NormaliseDirectory(Environment("NUVTMP"));
 
@@ -113,8 +106,7 @@ void LoadSessionConfig() {
     OutputSetting = ReadIniValue(terminal_file, "Sistema", "Sortida");
     LanguageCode = LanguageText(ReadIniValue(terminal_file, "Sistema", "Idioma"));
     if (IsBlankText(LanguageCode))
-        LanguageCode =
-            LanguageText(ReadIniValue(Environment("NUVROOT") + "Vesk.ini", "Usuari", "Idioma"));
+        LanguageCode = LanguageText(ReadIniValue(RootDir + "Vesk.ini", "Usuari", "Idioma"));
 
     if (!Environment("HTTP_USER_AGENT").empty() || !Environment("HTTP_ACCEPT").empty())
         RunEnvironment = "CGI";

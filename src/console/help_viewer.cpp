@@ -1,5 +1,6 @@
 // Help: the launcher under "WIN", elsewhere the built-in viewer over
-// AJUDA\<topic>.HLP.
+// AJUDA\<language>\<topic>.HLP, or AJUDA\<topic>.HLP when the session's
+// language has no document of its own.
 //
 // A help document is a file of fixed records of ScreenColumns bytes, one
 // per line, blank padded. Inside a line the bytes 30 (highlight), 31
@@ -85,6 +86,31 @@ void ShowLines(const Document& doc, long first, long page) {
     for (long k = 1; k <= page; ++k) ShowLine(doc, first + k - 1, k);
 }
 
+// The session's language code as a folder name: its letters and digits, or
+// nothing for a blank code or one that could name another folder.
+Text LanguageFolder() {
+    Text code = LanguageCode;
+    code.erase(code.find_last_not_of(' ') + 1);
+    for (char c : code) {
+        const bool plain =
+            (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+        if (!plain) return {};
+    }
+    return code;
+}
+
+// The topic's document in the session's language, AJUDA\<code>\<topic>.HLP,
+// else the one in AJUDA\ itself (Catalan, which every language falls back
+// to). A missing file, or a help folder that cannot be read, is an empty
+// document. No file is created: an empty document left in the help folder
+// would only hide that the topic has no help.
+void ReadHelpDocument(const Text& topic, std::string& bytes) {
+    const Text language = LanguageFolder();
+    if (!language.empty() && ReadHostFile("AJUDA\\" + language + "\\" + topic + ".HLP", bytes))
+        return;
+    ReadHostFile("AJUDA\\" + topic + ".HLP", bytes);
+}
+
 // Keys come straight from the console: no hot keys and no mouse here.
 std::int16_t NextKey() {
     InputEvent event;
@@ -98,10 +124,7 @@ std::int16_t NextKey() {
 void ShowHelpViewer(const Text& topic) {
     Document doc;
     doc.record = std::max<long>(ScreenColumns(), 1);
-    // A missing file, or a help folder that cannot be read, is an empty
-    // document. The file is not created: an empty document left in the
-    // help folder would only hide that the topic has no help.
-    ReadHostFile("AJUDA\\" + topic + ".HLP", doc.bytes);
+    ReadHelpDocument(topic, doc.bytes);
     doc.lines = (static_cast<long>(doc.bytes.size()) + doc.record / 2) / doc.record;
 
     SetColourScheme("+h");

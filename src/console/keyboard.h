@@ -103,5 +103,6 @@ void SetExitKeys(const Text& letters, const Text& key_list);
 void SetFieldChoices(const Text& list);
 
 // Shows the help of the topic: the help launcher under "WIN", else the
-// built-in viewer over AJUDA\<topic>.HLP.
+// built-in viewer over AJUDA\<language code>\<topic>.HLP, falling back to
+// AJUDA\<topic>.HLP.
 void ShowHelp(const Text& topic);

@@ -1,8 +1,10 @@
 #include "main/main_loop.h"
 
 #include "app/host_files.h"
+#include "app/language.h"
 #include "app/program.h"
 #include "app/session_config.h"
+#include "app/terminal_claim.h"
 #include "console/colour_schemes.h"
 #include "console/console.h"
 #include "data/data_files.h"
@@ -11,15 +13,23 @@
 #include "forms/form_driver.h"
 #include "popups/hot_keys.h"
 
-void StartUp() {
+bool PrepareSession(Text& refusal) {
     // The lower layers reach the higher ones only through what is
     // registered with them here.
     RegisterPopupHotKeys();
     RegisterBrowseForms();
     SetCursor(0);
+    // Named first, so that a refusal below can already be translated.
+    ProgramName = "LUDRAKEN";
     LoadSessionConfig();
     if (!RootDir.empty()) ChangeHostDirectory(RootDir);
-    ProgramName = "LUDRAKEN";
+    if (!ClaimTerminalDirectory(refusal)) return false;
+    SetSizeNoticeTexts(TranslateText("Finestra massa petita: "),
+                       TranslateText("Cal una finestra de 80 x 25 com a m\xA1nim."));
+    return true;
+}
+
+void StartUp() {
     LoadFormFile();
 
     // The data-file status is not examined: a file that cannot be opened

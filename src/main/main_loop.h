@@ -2,10 +2,20 @@
 // fixed order the other modules rely on.
 #pragma once
 
-// Binds the pop-ups' hot keys and lets the browse reach the form layer,
-// hides the cursor, loads the session configuration, makes RootDir the
-// current directory, sets ProgramName, loads the form file and opens the four
-// data files (a file that cannot be opened ends the program there).
+#include "app/basic_types.h"
+
+// The start-up steps that need no screen, run before the terminal is taken:
+// binds the pop-ups' hot keys and lets the browse reach the form layer,
+// hides the cursor, sets ProgramName, loads the session configuration, makes
+// RootDir the current directory, claims the terminal directory (creating it
+// when missing) and gives the console its texts in the session language.
+// False, with the operator's message in refusal, when the program must not
+// go on (the terminal directory cannot be used, or another copy works on it).
+bool PrepareSession(Text& refusal);
+
+// Loads the form file and opens the four data files (a file that cannot be
+// opened ends the program there). After PrepareSession, with the console
+// started.
 void StartUp();
 
 // Runs form 1 until the operator leaves it with Esc; any other ending key

@@ -209,6 +209,32 @@ TEST_F(SessionConfigTest, LanguageFallsBackToTheGlobalFile) {
     }
 }
 
+// NUVROOT without its final separator ("/srv/office") gets one, like
+// NUVTMP, so that the root's files are found under it.
+TEST_F(SessionConfigTest, RootDirectoryIsNormalised) {
+    struct Case {
+        std::string nuvroot;
+        std::string expected;
+    } const cases[] = {
+        {dir_.Path(), dir_.Path()},
+        {dir_.Path().substr(0, dir_.Path().size() - 1),
+         dir_.Path().substr(0, dir_.Path().size() - 1) + "\\"},
+        {"C:", "C:"},
+        {"C:\\NUV\\", "C:\\NUV\\"},
+        {"", ""},
+    };
+    dir_.Write("Vesk.ini", "[Usuari]\r\nIdioma=OCI\r\n");
+    for (const Case& c : cases) {
+        Set("NUVROOT", c.nuvroot);
+        LoadSessionConfig();
+        EXPECT_EQ(RootDir, c.expected) << c.nuvroot;
+    }
+    // The global file is found under the root given without its separator.
+    Set("NUVROOT", cases[1].nuvroot);
+    LoadSessionConfig();
+    EXPECT_EQ(LanguageCode, "OCI");
+}
+
 TEST_F(SessionConfigTest, RunEnvironmentTestsTheVariablesInOrder) {
     struct Case {
         const char* user_agent;

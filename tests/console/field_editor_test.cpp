@@ -427,6 +427,23 @@ TEST_F(FieldEditorTest, KeySequences) {
     }
 }
 
+// Each of the five separators ends a word both ways: from the start
+// Ctrl+Right lands on the second word, from the end Ctrl+Left on its start.
+TEST_F(FieldEditorTest, EverySeparatorSplitsWords) {
+    SetExitKeys("ea", kFormKeys);
+    for (const char separator : {' ', ',', '.', ';', ':'}) {
+        const Text text = Text("AB") + separator + "CD";
+        EXPECT_EQ(Edit(text, 1, {keys::kHome, keys::kCtrlRight, keys::kEsc}).position, 4)
+            << "'" << separator << "'";
+        EXPECT_EQ(Edit(text, 6, {keys::kCtrlLeft, keys::kEsc}).position, 4)
+            << "'" << separator << "'";
+        // Typed through the key reader, as the operator types it.
+        QueueText(text);
+        EXPECT_EQ(Edit(Text(5, ' '), 1, {keys::kHome, keys::kCtrlRight, keys::kEsc}).position, 4)
+            << "'" << separator << "' typed";
+    }
+}
+
 TEST_F(FieldEditorTest, ExitConversionsAndLookup) {
     struct Case {
         const char* what;

@@ -178,6 +178,41 @@ TEST_F(HelpViewerTest, MissingDocumentShowsAnEmptyFrame) {
     EXPECT_EQ(WinDepth, 0);
 }
 
+// The document in the session's language comes first, from the language's
+// own folder; a language without one, and Catalan, read the document in
+// AJUDA itself. The suite's help opened over it follows the same rule.
+TEST_F(HelpViewerTest, DocumentInTheSessionLanguageFirst) {
+    fs::create_directories(dir_ / "ajuda" / "spa");  // the case is resolved
+    fs::create_directories(dir_ / "ajuda" / "GLG");  // a folder without the topic
+    WriteHelp("LUDRAKEN", Record("Ajuda en catal\x85"));
+    WriteHelp("PAMBOLIX", Record("Ajuda general"));
+    WriteHelp("spa/LUDRAKEN", Record("Ayuda en castellano"));
+    WriteHelp("spa/PAMBOLIX", Record("Ayuda general"));
+    struct Case {
+        const char* language;
+        const char* shown;
+    } const cases[] = {
+        {"SPA", "Ayuda en castellano"}, {"GLG", "Ajuda en catal\x85"},
+        {"CAT", "Ajuda en catal\x85"},  {"   ", "Ajuda en catal\x85"},
+        {"..\\", "Ajuda en catal\x85"},
+    };
+    const Text saved_language = LanguageCode;
+    for (const Case& c : cases) {
+        LanguageCode = c.language;
+        View("LUDRAKEN", {});
+        EXPECT_EQ(Shown(5), Record(c.shown).substr(0, 76)) << "'" << c.language << "'";
+    }
+    // F1 inside: the suite's help in Spanish, over the topic's page.
+    LanguageCode = "SPA";
+    static std::vector<std::string> first_rows;
+    first_rows.clear();
+    test_support::OnKeyWait([] { first_rows.push_back(ScreenRowText(5).substr(2, 13)); });
+    View("LUDRAKEN", {keys::kF1, keys::kEsc});
+    EXPECT_EQ(first_rows,
+              (std::vector<std::string>{"Ayuda en cast", "Ayuda general", "Ayuda en cast"}));
+    LanguageCode = saved_language;
+}
+
 TEST_F(HelpViewerTest, ColourSwitchBytesTakeNoPlace) {
     // h: highlight on, u: underline on (highlight ignored while it is on),
     // r: reverse on; each second switch goes back to normal.

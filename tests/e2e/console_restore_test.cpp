@@ -173,12 +173,12 @@ TEST_F(ConsoleEndToEnd, SmallWindowNoticeThenScreenAfterResize) {
                             "stty -g > after; "
                             "if cmp -s before after; then echo MODES-SAME; "
                             "else echo MODES-DIFF; fi; exec sleep 60"));
-    ASSERT_TRUE(tmux_.WaitFor("Window too small (70 x 20)", 3000)) << tmux_.Capture();
+    ASSERT_TRUE(tmux_.WaitFor("Finestra massa petita: 70 x 20.", 3000)) << tmux_.Capture();
     EXPECT_EQ(tmux_.Capture().find("Ludraken"), std::string::npos);
     tmux_.SendText("\x1b[<0;10;3m");  // a left click at row 3, column 10
     ASSERT_TRUE(tmux_.WaitFor("Ludraken", 6000)) << tmux_.Capture();
     const std::string screen = tmux_.Capture();
-    EXPECT_EQ(screen.find("too small"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("massa petita"), std::string::npos) << screen;
     EXPECT_EQ(screen.find("click"), std::string::npos) << screen;
     EXPECT_EQ(ScreenRow(screen, 25), std::string(79, ' ') + "#");
     tmux_.SendText("\x1b[<0;12;4m");

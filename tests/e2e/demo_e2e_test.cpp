@@ -51,8 +51,10 @@ class DemoEndToEnd : public DemoTest {
 
     // Line n of an installed help document as the viewer shows it: switch
     // bytes dropped, trailing blanks cut, in UTF-8.
-    static std::string HelpLine(const std::string& topic, int n) {
-        std::ifstream in(fs::path(SharedDemoRoot()) / "AJUDA" / (topic + ".HLP"), std::ios::binary);
+    // The language's own document with a language code ("" for Catalan).
+    static std::string HelpLine(const std::string& topic, int n, const std::string& language = "") {
+        std::ifstream in(fs::path(SharedDemoRoot()) / "AJUDA" / language / (topic + ".HLP"),
+                         std::ios::binary);
         std::ostringstream bytes;
         bytes << in.rdbuf();
         std::string line = bytes.str().substr(static_cast<std::size_t>(n - 1) * 80, 80);
@@ -163,6 +165,42 @@ TEST_F(DemoEndToEnd, F1OpensTheHelpViewerWhichPagesAndCloses) {
     EXPECT_EQ(screen.find(eighteenth), std::string::npos) << screen;
     EXPECT_NE(ScreenRow(screen, 2).find("Codi de finca:"), std::string::npos) << screen;
     ExpectEndsOnEsc();
+}
+
+// Spanish, Galician and Aranese sessions read the help in their language,
+// the program's and the suite's general one alike.
+TEST_F(DemoEndToEnd, F1ShowsTheHelpInTheSessionLanguage) {
+    const auto trimmed = [](const std::string& line) {
+        return line.substr(line.find_first_not_of(' '));
+    };
+    const std::string catalan = trimmed(HelpLine("LUDRAKEN", 1));
+    struct Case {
+        const char* language;
+        const char* form_label;
+    } const cases[] = {
+        {"SPA", "C\u00F3digo de finca:"},
+        {"GLG", "C\u00F3digo de finca:"},
+        {"OCI", "C\u00F2di de finca:"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        const std::string topic = trimmed(HelpLine("LUDRAKEN", 1, c.language));
+        const std::string general = trimmed(HelpLine("PAMBOLIX", 1, c.language));
+        ASSERT_NE(topic, catalan);
+        TmuxSession session;
+        ASSERT_TRUE(StartOnDemo(session, std::string("help-") + c.language, c.language, kWorkDate,
+                                AfterProgram::kEndWithProgram));
+        ASSERT_TRUE(session.WaitFor(c.form_label)) << session.Capture();
+        session.SendKeys("F1");
+        EXPECT_TRUE(session.WaitFor(topic)) << session.Capture();
+        EXPECT_EQ(session.Capture().find(catalan), std::string::npos) << session.Capture();
+        session.SendKeys("F1");
+        EXPECT_TRUE(session.WaitFor(general)) << session.Capture();
+        session.SendKeys("Escape");
+        session.SendKeys("Escape");
+        session.SendKeys("Escape");
+        EXPECT_TRUE(session.WaitUntilEnded()) << session.Capture();
+    }
 }
 
 }  // namespace

@@ -101,6 +101,19 @@ bool TmuxSession::CommandEnded() {
     return Tmux("display-message -p -t e2e '#{pane_dead}'").rfind("1", 0) == 0;
 }
 
+void TmuxSession::RecordOutput(const std::string& path) {
+    Tmux("pipe-pane -o -t e2e " + ShellQuote("cat >> " + ShellQuote(path)));
+}
+
+bool TmuxSession::SetTerminalSize(int rows, int columns) {
+    std::string tty = Tmux("display-message -p -t e2e '#{pane_tty}'");
+    while (!tty.empty() && (tty.back() == '\n' || tty.back() == ' ')) tty.pop_back();
+    if (tty.empty()) return false;
+    const std::string command = "stty -F " + ShellQuote(tty) + " rows " + std::to_string(rows) +
+                                " cols " + std::to_string(columns) + " 2>/dev/null";
+    return std::system(command.c_str()) == 0;
+}
+
 int SlackMs(int timeout_ms) {
     return timeout_ms * 4;
 }

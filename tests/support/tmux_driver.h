@@ -40,6 +40,14 @@ class TmuxSession {
     // Whether the pane's command has ended.
     bool CommandEnded();
 
+    // Appends every byte the pane's programs write from now on to the file,
+    // as the terminal receives it (escape sequences included).
+    void RecordOutput(const std::string& path);
+    // Sets the size of the pane's terminal device as stty would; the
+    // program in the foreground is told of it (SIGWINCH), while the tmux
+    // window keeps its own size.
+    bool SetTerminalSize(int rows, int columns);
+
     // Polls the screen until it contains the text; false at the deadline.
     bool WaitFor(const std::string& text, int timeout_ms = 5000);
     bool WaitUntilEnded(int timeout_ms = 5000);
