@@ -36,3 +36,21 @@ bool ByteLockedByOther(int fd, std::int64_t byte, bool exclusive) {
     if (::fcntl(fd, F_OFD_GETLK, &lock) != 0) return false;
     return lock.l_type != F_UNLCK;
 }
+
+bool ReadCommitCount(int fd, std::uint64_t& count) {
+    unsigned char bytes[8] = {};
+    const ssize_t n = ::pread(fd, bytes, sizeof bytes, 0);
+    if (n < 0) return false;
+    count = 0;
+    // A short read is a lock file no commit has written to yet.
+    if (n == static_cast<ssize_t>(sizeof bytes)) {
+        for (int i = 7; i >= 0; --i) count = (count << 8) | bytes[i];
+    }
+    return true;
+}
+
+bool WriteCommitCount(int fd, std::uint64_t count) {
+    unsigned char bytes[8];
+    for (int i = 0; i < 8; ++i) bytes[i] = static_cast<unsigned char>((count >> (8 * i)) & 0xFF);
+    return ::pwrite(fd, bytes, sizeof bytes, 0) == static_cast<ssize_t>(sizeof bytes);
+}

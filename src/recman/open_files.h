@@ -49,7 +49,8 @@ struct OpenFile {
     sqlite3_stmt* delete_record = nullptr;  // position
     sqlite3_stmt* add_count = nullptr;      // record_count += ?1
     sqlite3_stmt* read_count = nullptr;
-    sqlite3_stmt* begin = nullptr;  // BEGIN IMMEDIATE
+    sqlite3_stmt* begin = nullptr;       // BEGIN IMMEDIATE
+    sqlite3_stmt* begin_read = nullptr;  // BEGIN DEFERRED
     sqlite3_stmt* commit = nullptr;
     sqlite3_stmt* rollback = nullptr;
     // The current record of the block: position 0 when there is none.
@@ -60,6 +61,11 @@ struct OpenFile {
     std::string image;                 // sort image of record for key_number
     std::int64_t locked_position = 0;  // the single-record lock held, 0 none
     bool in_transaction = false;
+    // The read transaction kept open between plain reads (scan_snapshot.h)
+    // and the count of committed transactions it began with.
+    bool snapshot = false;
+    bool snapshot_count_known = false;
+    std::uint64_t snapshot_commit_count = 0;
 };
 
 // Opens the data file at path (a Linux path); on success fills the free
