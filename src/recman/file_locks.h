@@ -3,7 +3,7 @@
 // record, two bytes far above every record's for commits). Each open of a
 // data file has its own lock descriptor, so its locks are its own, survive
 // the close of any other descriptor, and vanish with the process. The lock
-// file's first 8 bytes count the transactions committed on the data file.
+// file's first 16 bytes count the writes committed on the data file.
 #pragma once
 
 #include <cstdint>
@@ -37,9 +37,19 @@ inline std::int64_t RecordLockByte(std::int64_t position) {
     return 2 + position;
 }
 
-// The number of transactions committed on the data file (0 for a new lock
-// file); false when the lock file cannot be read.
-bool ReadCommitCount(int fd, std::uint64_t& count);
+// What has been committed on the data file, as the lock file counts it: 8
+// bytes each, little-endian, at offsets 0 and 8 (zero in a new lock file).
+struct WriteCounts {
+    std::uint64_t transactions = 0;   // counted just before each commit
+    std::uint64_t single_writes = 0;  // counted just after each commit
+    bool operator==(const WriteCounts&) const = default;
+};
 
-// Writes the count of committed transactions; false on failure.
-bool WriteCommitCount(int fd, std::uint64_t count);
+// False when the lock file cannot be read.
+bool ReadWriteCounts(int fd, WriteCounts& counts);
+
+// Adds one to the count of transactions or of single writes; false on
+// failure. Writers of the same kind are not excluded from each other: two
+// increments may make one, which only matters if the count stayed the same.
+bool CountTransaction(int fd);
+bool CountSingleWrite(int fd);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "recman/file_locks.h"
 #include "recman/file_spec.h"
 
 // The navigation statements of one key, in this order.
@@ -62,10 +63,10 @@ struct OpenFile {
     std::int64_t locked_position = 0;  // the single-record lock held, 0 none
     bool in_transaction = false;
     // The read transaction kept open between plain reads (scan_snapshot.h)
-    // and the count of committed transactions it began with.
+    // and the counts of committed writes it began with.
     bool snapshot = false;
-    bool snapshot_count_known = false;
-    std::uint64_t snapshot_commit_count = 0;
+    bool snapshot_counts_known = false;
+    WriteCounts snapshot_counts;
 };
 
 // Opens the data file at path (a Linux path); on success fills the free

@@ -224,7 +224,10 @@ class WriteScope {
             status = Run(Savepoint("RELEASE recman_write"));
         } else if (began_) {
             status = Run(file_.commit);
-            if (status == kRmOk) began_ = false;
+            if (status == kRmOk) {
+                began_ = false;
+                CountCommittedWrite(file_);
+            }
         }
         done_ = status == kRmOk;
         return status;

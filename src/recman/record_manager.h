@@ -16,9 +16,9 @@
 // little-endian unsigned numbers), segments with the alternate collating
 // sequence mapped through its 256-byte table, other segments as they are.
 // Duplicates of a key come back in the order they were inserted. Beside the
-// data file lies its lock file, "<data file>-lock" (see LOCKS); its first 8
-// bytes count the transactions committed on the file (see READS WHILE
-// OTHERS WRITE).
+// data file lies its lock file, "<data file>-lock" (see LOCKS); its first
+// 16 bytes count the transactions and the single writes committed on the
+// file (see READS WHILE OTHERS WRITE).
 //
 // THE CALL
 //   status = RecordCall(operation, position_block, data, data_length,
@@ -160,12 +160,12 @@
 // READS WHILE OTHERS WRITE
 // A transaction of another process never blocks plain reads, and they see
 // the file as it was before it until it commits. Between two calls an open
-// keeps a read snapshot of the file; each plain read first renews it to the
-// file as it is now, unless a transaction of another open has committed
-// since the snapshot began and the read continues a scan: Get Next, Get
-// Previous, Get Direct and Stat then go on in the records the scan started
-// with, and the next Get Equal, Greater, Less, First or Last (with or
-// without its lock bias), or any write, starts in the new records. So a
+// keeps a read snapshot of the file; each plain read first renews it when
+// the file has changed since, unless a transaction of another open has
+// committed since the snapshot began and the read continues a scan: Get
+// Next, Get Previous, Get Direct and Stat then go on in the records the scan
+// started with, and the next Get Equal, Greater, Less, First or Last (with
+// or without its lock bias), or any write, starts in the new records. So a
 // page listed along a key shows the records of before a transaction or
 // those of after it, never some of each. A single write of another process
 // (outside a transaction) is seen at the next call, as if the scan had

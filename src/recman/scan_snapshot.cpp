@@ -35,16 +35,21 @@ void StartSnapshot(OpenFile& file) {
 
 PlainRead::PlainRead(OpenFile& file, bool starts_scan) : file_(file) {
     if (file.in_transaction) return;
-    std::uint64_t count = 0;
+    WriteCounts counts;
+    // Nothing committed since the snapshot began: it is the file as it is.
+    if (file.snapshot && file.snapshot_counts_known && ReadWriteCounts(file.lock_fd, counts) &&
+        counts == file.snapshot_counts) {
+        return;
+    }
     holds_commit_byte_ = !ByteLockedByOther(file.lock_fd, kCommitPendingByte, false) &&
                          LockByte(file.lock_fd, kCommitByte, false);
-    if (holds_commit_byte_ && ReadCommitCount(file.lock_fd, count)) {
-        const bool committed_since =
-            !file.snapshot_count_known || count != file.snapshot_commit_count;
-        if (!file.snapshot || starts_scan || !committed_since) {
+    if (holds_commit_byte_ && ReadWriteCounts(file.lock_fd, counts)) {
+        const bool transaction_since =
+            !file.snapshot_counts_known || counts.transactions != file.snapshot_counts.transactions;
+        if (!file.snapshot || starts_scan || !transaction_since) {
             StartSnapshot(file);
-            file.snapshot_commit_count = count;
-            file.snapshot_count_known = true;
+            file.snapshot_counts = counts;
+            file.snapshot_counts_known = true;
         }
         return;
     }
@@ -52,7 +57,7 @@ PlainRead::PlainRead(OpenFile& file, bool starts_scan) : file_(file) {
     // unknown, so a scan keeps the snapshot it has.
     if (!file.snapshot) {
         StartSnapshot(file);
-        file.snapshot_count_known = false;
+        file.snapshot_counts_known = false;
     }
 }
 
@@ -75,14 +80,10 @@ std::int16_t CommitTransaction(OpenFile& file) {
         held = LockByte(file.lock_fd, kCommitByte, true);
     }
     std::int16_t status = held ? kRmOk : kRmFileLocked;
-    std::uint64_t count = 0;
     // Counted before it commits: a transaction killed in between is counted
     // without having changed anything, which only makes scans keep their
     // snapshot until their next seek.
-    if (status == kRmOk &&
-        !(ReadCommitCount(file.lock_fd, count) && WriteCommitCount(file.lock_fd, count + 1))) {
-        status = kRmIoError;
-    }
+    if (status == kRmOk && !CountTransaction(file.lock_fd)) status = kRmIoError;
     if (status == kRmOk) {
         const int rc = sqlite3_step(file.commit);
         sqlite3_reset(file.commit);
@@ -91,4 +92,11 @@ std::int16_t CommitTransaction(OpenFile& file) {
     if (held) UnlockByte(file.lock_fd, kCommitByte);
     UnlockByte(file.lock_fd, kCommitPendingByte);
     return status;
+}
+
+void CountCommittedWrite(OpenFile& file) {
+    // Counted after it commits, so that a read that sees the count sees the
+    // write. A count that fails leaves readers on their snapshots until the
+    // next change: the write stays committed.
+    CountSingleWrite(file.lock_fd);
 }

@@ -2,22 +2,24 @@
 //
 // Between two calls an open keeps a read transaction of SQLite open, its
 // snapshot, so that nothing can change under a scan between the calls.
-// Before each plain read the snapshot is renewed to the file as it is now,
-// except when a transaction of another open has committed since the
-// snapshot began and the read continues a scan (Get Next, Get Previous, Get
-// Direct, Stat): the scan then goes on in the records it started with, and
-// the next Get by key value, First or Last starts in the new ones. A page
-// listed along a key therefore shows the records before a transaction or
-// the records after it, never some of each. Single writes (Insert, Update,
-// Delete outside a transaction) are counted as no transaction: a scan sees
-// them at its next call, as if it had started afresh from its record.
+// Before each plain read the snapshot is renewed when the file has changed
+// since it began, except when a transaction of another open has committed
+// since and the read continues a scan (Get Next, Get Previous, Get Direct,
+// Stat): the scan then goes on in the records it started with, and the next
+// Get by key value, First or Last starts in the new ones. A page listed
+// along a key therefore shows the records before a transaction or the
+// records after it, never some of each. Single writes (Insert, Update,
+// Delete outside a transaction) are seen at the next call, as if the scan
+// had started afresh from its record.
 //
-// A renewal and a commit exclude each other through the commit byte of the
-// lock file: a transaction counts itself in the lock file and commits while
-// it holds the byte exclusive; a read compares the count with the one its
-// snapshot began with, and renews, while it holds the byte shared. A read
-// that finds a commit under way keeps the snapshot it has (or, having none,
-// starts one that the next continuing read will not renew).
+// Whether the file has changed, the lock file tells: a transaction counts
+// itself there just before it commits, a single write just after. A renewal
+// and a commit exclude each other through the commit byte: a transaction
+// counts itself and commits while it holds the byte exclusive; a read that
+// finds the counts changed compares them, and renews, while it holds the
+// byte shared. A read that finds a commit under way keeps the snapshot it
+// has (or, having none, starts one that the next continuing read will not
+// renew).
 #pragma once
 
 #include <cstdint>
@@ -25,9 +27,10 @@
 #include "recman/open_files.h"
 
 // Prepares the open's snapshot for one plain read and holds the commit byte
-// until it is destroyed: construct it before the read's statement runs.
-// starts_scan: the read seeks by key value, First or Last. Does nothing
-// inside the open's own transaction, whose reads see its writes.
+// (when it takes it) until it is destroyed: construct it just before the
+// read's statement runs. starts_scan: the read seeks by key value, First or
+// Last. Does nothing inside the open's own transaction, whose reads see its
+// writes.
 class PlainRead {
   public:
     PlainRead(OpenFile& file, bool starts_scan);
@@ -49,3 +52,7 @@ void EndSnapshot(OpenFile& file);
 // 0, 85 when the commit byte could not be had, or the status of the commit.
 // On failure the transaction is still open.
 std::int16_t CommitTransaction(OpenFile& file);
+
+// Counts a single write that has just committed, so that the other opens
+// renew their snapshots.
+void CountCommittedWrite(OpenFile& file);

@@ -164,7 +164,9 @@ TEST_F(OtherProcess, LockedReadsAndWritesSeeTheCommittedTransaction) {
         ASSERT_EQ(old.record[4], 'r') << c.what;
         const Result r = Call(block_, c.op, 0, "", c.data, 0);
         EXPECT_EQ(r.status, c.status) << c.what;
-        if (c.op == kOpGetNext + kLockBias) EXPECT_EQ(r.record[4], 'm') << c.what;
+        if (c.op == kOpGetNext + kLockBias) {
+            EXPECT_EQ(r.record[4], 'm') << c.what;
+        }
         Call(block_, kOpUnlock, 0);
         // Back to the records of before for the next case.
         Call(block_, kOpGetEqual, 0, Rec(100));
