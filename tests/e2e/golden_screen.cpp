@@ -85,19 +85,11 @@ bool StartOnDemo(TmuxSession& tmux, const std::string& terminal_name, const std:
     const fs::path terminal = fs::path(root) / ("TERM-" + terminal_name);
     std::error_code ignored;
     fs::remove_all(terminal, ignored);  // a fresh calculator tape every time
+    // The screens here need a fixed working date.
     const std::string write_terminal = ShellQuote(kBinaryDir + "/ludraken-data") + " terminal " +
-                                       ShellQuote(terminal.string()) + " " + language +
-                                       " >/dev/null 2>&1";
+                                       ShellQuote(terminal.string()) + " " + language + " --date " +
+                                       work_date + " >/dev/null 2>&1";
     if (std::system(write_terminal.c_str()) != 0) return false;
-
-    // The tool writes today's date as the working date; the screens here
-    // need a fixed one.
-    bool found = false;
-    std::string settings = ReadWhole(terminal / "VeskTerm.ini", found);
-    const std::size_t at = settings.find("Data=");
-    if (!found || at == std::string::npos) return false;
-    settings.replace(at + 5, settings.find('\r', at) - at - 5, work_date);
-    WriteWhole(terminal / "VeskTerm.ini", settings);
 
     // The terminal modes are read before and after the run, and the pane
     // stays alive after it, so that what the program leaves can be seen.
