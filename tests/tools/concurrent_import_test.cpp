@@ -3,7 +3,6 @@
 // the receipts of before the import or those of after it; another writer
 // makes the import fail without writing anything.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
 
@@ -74,8 +73,6 @@ TEST_F(ConcurrentImport, PagesReadMeanwhileShowTheOldReceiptsOrTheNewNeverBoth) 
         }
     }
     ASSERT_EQ(Import(2).exit_code, 0);
-    // Long enough for the reader to start a new page after the last commit.
-    ::usleep(300 * 1000);
     long pages = -1, torn = -1, errors = -1;
     char versions[32] = {};
     int last = -1;
@@ -89,7 +86,7 @@ TEST_F(ConcurrentImport, PagesReadMeanwhileShowTheOldReceiptsOrTheNewNeverBoth) 
     EXPECT_EQ(torn, 0) << summary;
     EXPECT_EQ(errors, 0) << summary;
     EXPECT_STREQ(versions, "1,2") << "the reader saw both versions: " << summary;
-    EXPECT_EQ(last, 2) << "after the import, the new receipts: " << summary;
+    EXPECT_EQ(last, 2) << "pages started after the import show the new receipts: " << summary;
 }
 
 TEST_F(ConcurrentImport, AnotherWriterMakesItFailAndNothingIsWritten) {

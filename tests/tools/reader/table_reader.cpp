@@ -3,11 +3,11 @@
 //   tools_table_reader DATA_FILE pages ESTATES
 //       pages through the receipts of estates 1 .. ESTATES as the receipts
 //       screen does (Get Greater or Equal on the estate, then Get Next, 38
-//       receipts a page) until its standard input ends, then prints
-//       "pages P torn T errors E versions V last L": a page is torn when its
-//       receipts come from more than one import (the cents of an amount
-//       name its import), V is the set of imports seen, L the import of
-//       the last page.
+//       receipts a page) until its standard input ends and once more, then
+//       prints "pages P torn T errors E versions V last L": a page is torn
+//       when its receipts come from more than one import (the cents of an
+//       amount name the import), V is the set of imports seen, L the import
+//       of the last page.
 //   tools_table_reader DATA_FILE write
 //       holds a transaction open until its standard input ends.
 // Both print "ready S" (S the status of the open) when they have started.
@@ -48,13 +48,16 @@ int VersionOf(const char* receipt) {
     return amount % 100;
 }
 
-int Pages(int estates) {
+void Pages(int estates) {
     char data[kRmMaxRecordLength];
     char key[256];
     long pages = 0, torn = 0, errors = 0;
     int last = -1;
     std::set<int> versions;
-    while (!InputEnded()) {
+    // Once the input has ended, one more pass, every page of which starts
+    // after the test's last import.
+    for (bool last_pass = false; !last_pass;) {
+        last_pass = InputEnded();
         for (int estate = 1; estate <= estates; ++estate) {
             // The smallest key of the estate: its packed code, then zeros.
             std::memset(key, 0, sizeof key);
@@ -84,7 +87,7 @@ int Pages(int estates) {
     for (int v : versions) seen += (seen.empty() ? "" : ",") + std::to_string(v);
     std::printf("pages %ld torn %ld errors %ld versions %s last %d\n", pages, torn, errors,
                 seen.empty() ? "-" : seen.c_str(), last);
-    return 0;
+    std::fflush(stdout);
 }
 
 }  // namespace
@@ -100,13 +103,16 @@ int main(int argc, char** argv) {
     std::printf("ready %d\n", status);
     std::fflush(stdout);
     if (status != kRmOk) return 1;
-    if (action == "pages" && argc == 4) return Pages(std::atoi(argv[3]));
-    if (action == "write") {
+    if (action == "pages" && argc == 4) {
+        Pages(std::atoi(argv[3]));
+    } else if (action == "write") {
         char data[kRmMaxRecordLength], key[256] = {};
         const std::int16_t begun = Call(kOpBeginTransaction, data, key);
         while (std::fgetc(stdin) != EOF) {
         }
         if (begun == kRmOk) Call(kOpAbortTransaction, data, key);
     }
+    length = 0;
+    RecordCall(kOpReset, block, owner, length, path.data(), 0, 0);
     return 0;
 }
