@@ -21,6 +21,16 @@ bool AllDigits(const std::string& text, std::size_t min, std::size_t max) {
     return true;
 }
 
+bool IsNumber(const std::string& text) {
+    return AllDigits(text, 1, text.size());
+}
+
+// "0" for a text of zeros only.
+std::string WithoutLeadingZeros(const std::string& digits) {
+    const std::size_t first = digits.find_first_not_of('0');
+    return first == std::string::npos ? "0" : digits.substr(first);
+}
+
 std::string ZeroPadded(const std::string& digits, std::size_t width) {
     return std::string(width - digits.size(), '0') + digits;
 }
@@ -53,12 +63,11 @@ bool ParseOwnerCode(const std::string& field, std::string& packed, std::string& 
 // Estate and unit codes: the form field, the receipts screen and the browse
 // show three digits, so a code of four would be shown as another one.
 bool ParseShortCode(const std::string& field, std::string& packed, std::string& reason) {
-    if (field.empty() || !AllDigits(field, 1, field.size())) {
+    if (!IsNumber(field)) {
         reason = "an estate or unit code is a number from 1 to 999";
         return false;
     }
-    const std::size_t first = field.find_first_not_of('0');
-    const std::string digits = first == std::string::npos ? "0" : field.substr(first);
+    const std::string digits = WithoutLeadingZeros(field);
     if (digits.size() > 3 || digits == "0") {
         reason = "code " + digits +
                  " is out of range: estate and unit codes go from 1 to 999, as the screens show "
@@ -123,27 +132,24 @@ bool ParseAmount(const std::string& field, const FieldStyle& style, std::int32_t
     const std::size_t point = digits.find_first_of(style.decimal_comma ? ".," : ".");
     const std::string whole = digits.substr(0, point);
     std::string cents = point == std::string::npos ? "" : digits.substr(point + 1);
-    if (!AllDigits(whole, 1, whole.size() + 1) ||
-        (point != std::string::npos && !AllDigits(cents, 1, 2))) {
+    if (!IsNumber(whole) || (point != std::string::npos && !AllDigits(cents, 1, 2))) {
         reason = style.decimal_comma
                      ? "an amount is euros with at most 2 decimals after a \".\" or a \",\""
                      : "an amount is euros with at most 2 decimals after a \".\"";
         return false;
     }
     cents.resize(2, '0');
-    const std::size_t first = whole.find_first_not_of('0');
-    const std::size_t significant = first == std::string::npos ? 0 : whole.size() - first;
-    const long long value =
-        significant > 10
-            ? kGreatestAmount * 10
-            : (significant == 0 ? 0 : std::stoll(whole.substr(first))) * 100 + std::stoll(cents);
-    if ((negative ? -value : value) < kLeastAmount ||
-        (negative ? -value : value) > kGreatestAmount) {
+    const std::string euros = WithoutLeadingZeros(whole);
+    // Eleven digits or more are out of range whatever they are.
+    const long long magnitude =
+        euros.size() > 10 ? kGreatestAmount * 10 : std::stoll(euros) * 100 + std::stoll(cents);
+    const long long value = negative ? -magnitude : magnitude;
+    if (value < kLeastAmount || value > kGreatestAmount) {
         reason = "the amount is out of range: amounts go from " + FormatAmountText(kLeastAmount) +
                  " to " + FormatAmountText(kGreatestAmount);
         return false;
     }
-    hundredths = static_cast<std::int32_t>(negative ? -value : value);
+    hundredths = static_cast<std::int32_t>(value);
     return true;
 }
 
@@ -234,9 +240,7 @@ bool RowToRecord(const TableDef& table, const std::vector<std::string>& fields, 
 }
 
 std::string CodeText(const std::string& packed) {
-    const std::string digits = UnpackDigits(packed);
-    const std::size_t first = digits.find_first_not_of('0');
-    return first == std::string::npos ? "0" : digits.substr(first);
+    return WithoutLeadingZeros(UnpackDigits(packed));
 }
 
 std::vector<std::string> RecordToRow(const TableDef& table, const std::string& record) {
