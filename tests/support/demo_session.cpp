@@ -27,14 +27,6 @@ struct DemoInstallation {
     }
 };
 
-std::string ReadWhole(const fs::path& path, bool& found) {
-    std::ifstream in(path, std::ios::binary);
-    found = static_cast<bool>(in);
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
-
 }  // namespace
 
 const std::string& SharedDemoRoot() {
@@ -49,19 +41,11 @@ bool StartOnDemo(TmuxSession& tmux, const std::string& terminal_name, const std:
     const fs::path terminal = fs::path(root) / ("TERM-" + terminal_name);
     std::error_code ignored;
     fs::remove_all(terminal, ignored);  // a fresh calculator tape every time
+    // The screens here need a fixed working date.
     const std::string write_terminal = ShellQuote(kBinaryDir + "/ludraken-data") + " terminal " +
-                                       ShellQuote(terminal.string()) + " " + language +
-                                       " >/dev/null 2>&1";
+                                       ShellQuote(terminal.string()) + " " + language + " --date " +
+                                       work_date + " >/dev/null 2>&1";
     if (std::system(write_terminal.c_str()) != 0) return false;
-
-    // The tool writes today's date as the working date; the screens here
-    // need a fixed one.
-    bool found = false;
-    std::string settings = ReadWhole(terminal / "VeskTerm.ini", found);
-    const std::size_t at = settings.find("Data=");
-    if (!found || at == std::string::npos) return false;
-    settings.replace(at + 5, settings.find('\r', at) - at - 5, work_date);
-    std::ofstream(terminal / "VeskTerm.ini", std::ios::binary) << settings;
 
     const std::string environment = "NUVROOT=" + ShellQuote(root + "/") +
                                     " NUVTMP=" + ShellQuote(terminal.string() + "/") + " ";

@@ -68,15 +68,6 @@ int Wait(pid_t pid) {
     return WEXITSTATUS(status);
 }
 
-std::string Today() {
-    const std::time_t now = std::time(nullptr);
-    std::tm today{};
-    localtime_r(&now, &today);
-    char text[16];
-    std::strftime(text, sizeof text, "%Y%m%d", &today);
-    return text;
-}
-
 // What the stand-in program saw.
 struct Seen {
     std::string root, terminal, umask;
@@ -279,18 +270,16 @@ TEST_F(LauncherTest, WritesTheSettingsOnceInTheLanguageAskedFor) {
     EXPECT_NE(ReadFile(dir_ / "fresh/VeskTerm.ini").find("Idioma=OCI"), std::string::npos);
     EXPECT_EQ(Run({"--language", "FRA"}, User(), seen).exit_code, 1);
 
-    // A later run keeps what the user changed and makes today the working
-    // date.
+    // No working date is written, so the program takes today's every day; a
+    // later run keeps what the user changed.
     std::string ini = ReadFile(terminal + "VeskTerm.ini");
-    const std::size_t date = ini.find("Data=");
-    ASSERT_NE(date, std::string::npos);
-    ini.replace(date + 5, 8, "20000101");
+    EXPECT_EQ(ini.find("Data="), std::string::npos) << ini;
     ini.replace(ini.find("Seleccio=1"), 10, "Seleccio=2");
     WriteFile(terminal + "VeskTerm.ini", ini);
     ASSERT_EQ(Run({}, User(), seen).exit_code, 0);
     ini = ReadFile(terminal + "VeskTerm.ini");
     EXPECT_NE(ini.find("Seleccio=2\r\n"), std::string::npos) << ini;
-    EXPECT_NE(ini.find("Data=" + Today() + "\r\n"), std::string::npos) << ini;
+    EXPECT_EQ(ini.find("Data="), std::string::npos) << ini;
     EXPECT_EQ(language(), "GLG");
 }
 

@@ -1,14 +1,13 @@
 #include "installation.h"
 
 #include <cctype>
-#include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
 #include "data/record_layouts.h"
+#include "format/dates.h"
 #include "program_files.h"
 #include "recman/record_manager.h"
 
@@ -118,20 +117,23 @@ bool DemoLanguage(const std::string& text, std::string& language) {
     return true;
 }
 
+bool ValidWorkDate(const std::string& text) {
+    if (text.size() != 8 || text.find_first_not_of("0123456789") != std::string::npos) {
+        return false;
+    }
+    const int year = std::stoi(text.substr(0, 4)), month = std::stoi(text.substr(4, 2)),
+              day = std::stoi(text.substr(6, 2));
+    return year >= 1 && month >= 1 && month <= 12 && day >= 1 && day <= MonthLength(month, year);
+}
+
 bool WriteTerminalFiles(const std::string& directory, const std::string& language,
-                        std::string& error) {
+                        const std::string& work_date, std::string& error) {
     std::error_code ec;
     const fs::path dir = fs::absolute(directory, ec);
     if (ec) {
         error = "cannot resolve " + directory + ": " + ec.message();
         return false;
     }
-    const std::time_t now = std::time(nullptr);
-    std::tm today{};
-    localtime_r(&now, &today);
-    char date[64];
-    std::snprintf(date, sizeof date, "%04d%02d%02d", today.tm_year + 1900, today.tm_mon + 1,
-                  today.tm_mday);
     // The terminal directory also keeps the calculator's tape, so it is
     // named in the session file rather than left to the TERM variable
     // (which on Linux names the terminal type).
@@ -152,12 +154,9 @@ bool WriteTerminalFiles(const std::string& directory, const std::string& languag
         "[Pantalla]\r\n"
         "Seleccio=1\r\n"
         "Col1=14011501010700030007\r\n"
-        "[Sistema]\r\n"
-        "Data=" +
-        std::string(date) +
-        "\r\n"
-        "Idioma=" +
-        language + "\r\n";
+        "[Sistema]\r\n" +
+        (work_date.empty() ? std::string() : "Data=" + work_date + "\r\n") + "Idioma=" + language +
+        "\r\n";
     return WriteWhole(dir / "Sessio.ini", session, error) &&
            WriteWhole(dir / "VeskTerm.ini", terminal, error);
 }

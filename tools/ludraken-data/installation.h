@@ -20,13 +20,18 @@ bool InstallProgramFiles(const std::string& root, std::string& error);
 // any letter case); false otherwise, language unchanged.
 bool DemoLanguage(const std::string& text, std::string& language);
 
+// True when text is a working date the program can use: YYYYMMDD naming a
+// real day.
+bool ValidWorkDate(const std::string& text);
+
 // Writes the per-terminal files the suite's menu would leave in a terminal's
 // temporary directory: Sessio.ini (menu title in the language, help topic
 // LUDRAKEN, the directory itself as terminal directory) and VeskTerm.ini
-// (colours, today as working date, the language). Creates the directory.
-// False with a message in error on failure.
+// (colours, the language, and work_date as working date when it is not
+// empty; without one the program takes today's date each day). Creates the
+// directory. False with a message in error on failure.
 bool WriteTerminalFiles(const std::string& directory, const std::string& language,
-                        std::string& error);
+                        const std::string& work_date, std::string& error);
 
 // Creates root, DADES/, ddf/ with the four dictionaries, the four data files
 // (existing ones are kept) and the program's own files.

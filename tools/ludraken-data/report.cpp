@@ -13,6 +13,7 @@
 #include "app/program.h"
 #include "app/session_config.h"
 #include "code_page.h"
+#include "csv_fields.h"
 #include "csv_transfer.h"
 #include "data/record_layouts.h"
 #include "format/dates.h"
