@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Makes sure the Debian packages the build and the tests need are present.
 # As root, installs what is missing with apt-get; otherwise prints the exact
-# command to run and fails.
+# command to run and fails. "deps.sh fuzz" checks what scripts/fuzz.sh needs
+# besides: clang and its fuzzer and sanitizer runtimes, which the ordinary
+# build and tests do without.
 set -euo pipefail
 
 # clang-format is pinned to Debian 12's version 14: scripts/check-format.sh
@@ -10,6 +12,9 @@ set -euo pipefail
 # Debian package and its manual pages (scripts/package.sh).
 packages=(g++ cmake pkg-config libncurses-dev libsqlite3-dev libgtest-dev libbenchmark-dev tmux
   clang-format-14 clang-format dpkg-dev lintian groff-base)
+if [ "${1:-}" = fuzz ]; then
+  packages+=(clang-14 clang libclang-rt-14-dev)
+fi
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
