@@ -294,7 +294,7 @@ TEST(BashCompletion, CompletesCommandsTablesOptionsAndEstates) {
     };
     const std::string office = dir / "office";
     const Case cases[] = {
-        {"ludraken-data ", "init demo terminal import export stat report"},
+        {"ludraken-data ", "init demo terminal import export stat report --help"},
         {"ludraken-data re", "report"},
         {"ludraken-data export " + office + " e", "estates"},
         {"ludraken-data import " + office + " ", "owners estates units receipts"},
@@ -302,7 +302,9 @@ TEST(BashCompletion, CompletesCommandsTablesOptionsAndEstates) {
         {"ludraken-data report " + office + " 1 --", "--states --format --language"},
         {"ludraken-data report " + office + " 1 --format ", "text csv"},
         {"ludraken-data demo " + office + " --language s", "SPA"},
-        {"ludraken-data terminal " + office + " ", "CAT SPA GLG OCI"},
+        {"ludraken-data terminal " + office + " ", "CAT SPA GLG OCI --date"},
+        {"ludraken-data import " + office + " receipts r.csv --", "--mode"},
+        {"ludraken-data import " + office + " receipts r.csv --mode m", "merge"},
         {"ludraken-data stat ", ""},  // a path: bash's own completion
     };
     for (const Case& c : cases) {
