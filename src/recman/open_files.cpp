@@ -211,6 +211,7 @@ std::int16_t SqliteStatus(int rc) {
     const int primary = rc & 0xFF;
     if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED) return kRmFileLocked;
     if (primary == SQLITE_READONLY) return kRmAccessDenied;
+    if (primary == SQLITE_FULL) return kRmDiskFull;
     return kRmIoError;
 }
 
