@@ -1,10 +1,13 @@
 #include "data/data_files.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 #include <string>
 
 #include "app/host_files.h"
+#include "app/language.h"
 #include "app/session_config.h"
 #include "app/shutdown.h"
 #include "console/console.h"
@@ -99,11 +102,26 @@ Text RefusalMessage() {
     return "NO ES POT ACCEDIR AL FITXER ";
 }
 
+// What access the operator lacks when the record manager refuses it (46),
+// to follow the status in the box: the data file's read permission, else
+// the write permission a writable installation needs. Empty for other
+// statuses.
+Text MissingAccess(const std::string& host_path, std::int16_t status) {
+    if (status != kRmAccessDenied) return "";
+    if (::access(host_path.c_str(), R_OK) != 0) {
+        return " " + TranslateText("Falta el perm\xA1s de lectura del fitxer.");
+    }
+    return " " + TranslateText(
+                     "Falta el perm\xA1s d'escriptura del directori de dades o del fitxer de "
+                     "bloqueig.");
+}
+
 // A data file the program cannot open leaves it nothing to do: the box
 // names the file as the caller gave it, a key removes it, and the program
 // ends in order.
-void RefuseOpen(const Text& path, std::int16_t status) {
-    const Text message = RefusalMessage() + path + " (" + std::to_string(status) + ")";
+void RefuseOpen(const Text& path, std::int16_t status, const Text& missing_access = "") {
+    const Text message =
+        RefusalMessage() + path + " (" + std::to_string(status) + ")" + missing_access;
     Text shown = message;
     ShowMessageBox(12, shown);
     Beep();
@@ -221,7 +239,7 @@ void OpenDataFile(std::int16_t file_id, const Text& path, std::span<char> record
     }
     if (status != 0) {
         ClearSlot(slot);
-        RefuseOpen(path, status);
+        RefuseOpen(path, status, MissingAccess(host_path, status));
         return;
     }
     std::int16_t key_length = 0;

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <exception>
 
 #include "app/cp850.h"
 #include "console/console.h"
@@ -35,9 +36,7 @@ void Report(const Text& message) {
     std::fprintf(stderr, "ludraken: %s\n", Cp850ToUtf8(message).c_str());
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
     if (argc > 1) {
         if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
             std::fputs(kUsage, stdout);
@@ -68,4 +67,22 @@ int main(int argc, char** argv) {
     ShutDown();
     EndConsole();
     return 0;
+}
+
+}  // namespace
+
+// A failure nothing below foresaw (memory exhausted, a library's exception)
+// still ends the program in order: the terminal is given back before the
+// message, and the status says the program failed.
+int main(int argc, char** argv) {
+    try {
+        return Run(argc, argv);
+    } catch (const std::exception& e) {
+        EndConsole();
+        std::fprintf(stderr, "ludraken: unexpected failure: %s\n", e.what());
+    } catch (...) {
+        EndConsole();
+        std::fprintf(stderr, "ludraken: unexpected failure\n");
+    }
+    return 1;
 }

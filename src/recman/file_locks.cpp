@@ -1,5 +1,6 @@
 #include "recman/file_locks.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -19,6 +20,14 @@ struct flock ByteRange(std::int64_t byte, short type) {
 
 int OpenLockFile(const std::string& data_path) {
     return ::open((data_path + "-lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+}
+
+bool InReadOnlyDirectory(const std::string& data_path) {
+    const std::size_t slash = data_path.rfind('/');
+    const std::string directory = slash == std::string::npos ? "."
+                                  : slash == 0               ? "/"
+                                                             : data_path.substr(0, slash);
+    return ::access(directory.c_str(), W_OK) != 0 && (errno == EACCES || errno == EROFS);
 }
 
 bool LockByte(int fd, std::int64_t byte, bool exclusive) {

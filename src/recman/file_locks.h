@@ -18,8 +18,15 @@ constexpr std::int64_t kCommitPendingByte = std::int64_t{1} << 40;
 // read for the length of its call (see scan_snapshot.h).
 constexpr std::int64_t kCommitByte = kCommitPendingByte + 1;
 
-// Opens (creating it) the lock file; -1 on failure.
+// Opens (creating it) the lock file; -1 on failure, errno set.
 int OpenLockFile(const std::string& data_path);
+
+// True when this process cannot write the directory of the data file (its
+// permissions, or a read-only file system). An installation whose data
+// directory cannot be written is read-only: nothing a writer needs beside
+// a data file (its lock file, its write-ahead log) can be made there, so
+// the file is opened read-only and without locks.
+bool InReadOnlyDirectory(const std::string& data_path);
 
 // Takes a shared or exclusive lock on one byte without waiting; false when
 // another open holds a conflicting lock (or the call fails).

@@ -1,5 +1,6 @@
 #include "recman/open_files.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -105,16 +106,41 @@ void FinalizeAll(OpenFile& file) {
     file.keys.clear();
 }
 
-// True when the file starts with the SQLite header; a file of random bytes
-// or an empty one is refused before SQLite sees it.
-bool LooksLikeSqlite(const std::string& path) {
+bool AccessRefused(int error) {
+    return error == EACCES || error == EPERM || error == EROFS;
+}
+
+// 0 when the file starts with the SQLite header; 30 for a file of random
+// bytes or an empty one, refused before SQLite sees it; 46 when the file
+// may not be read, 2 when reading fails.
+std::int16_t SqliteHeaderStatus(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
+    if (fd < 0) return AccessRefused(errno) ? kRmAccessDenied : kRmIoError;
     char header[100];
     const ssize_t n = ::read(fd, header, sizeof header);
     ::close(fd);
+    if (n < 0) return kRmIoError;
     return n == static_cast<ssize_t>(sizeof header) &&
-           std::memcmp(header, "SQLite format 3", 16) == 0;
+                   std::memcmp(header, "SQLite format 3", 16) == 0
+               ? kRmOk
+               : kRmNotOurFile;
+}
+
+// The path as an SQLite URI asking for an immutable database: with no
+// "-wal" file beside it and a directory nobody can write, there is nothing
+// to lock and no "-shm" file can be made.
+std::string ImmutableUri(const std::string& path) {
+    std::string uri = "file:";
+    for (unsigned char c : path) {
+        if (c == '%' || c == '?' || c == '#' || c < 0x20 || c >= 0x7F) {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, "%%%02X", c);
+            uri += hex;
+        } else {
+            uri += static_cast<char>(c);
+        }
+    }
+    return uri + "?immutable=1";
 }
 
 // Reads and checks the file specification row: 0, 30 (not ours) or 2.
@@ -211,6 +237,7 @@ std::int16_t SqliteStatus(int rc) {
     const int primary = rc & 0xFF;
     if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED) return kRmFileLocked;
     if (primary == SQLITE_READONLY) return kRmAccessDenied;
+    if (primary == SQLITE_FULL) return kRmDiskFull;
     return kRmIoError;
 }
 
@@ -224,25 +251,38 @@ std::int16_t OpenRecordFile(const std::string& path, const std::string& owner, s
     if (::stat(path.c_str(), &st) != 0)
         return DirectoryOf(path) ? kRmFileNotFound : kRmInvalidFileName;
     if (!S_ISREG(st.st_mode)) return kRmInvalidFileName;
-    if (!LooksLikeSqlite(path)) return kRmNotOurFile;
+    if (const std::int16_t header = SqliteHeaderStatus(path); header != kRmOk) return header;
 
     auto file = std::make_unique<OpenFile>();
     file->path = path;
     file->read_only = mode == kOpenReadOnly;
-    file->lock_fd = OpenLockFile(path);
-    if (file->lock_fd < 0) return kRmIoError;
+    // A data file in a directory that cannot be written is read without
+    // locks; keeping every other open out of it cannot be promised then.
+    const bool unlocked = InReadOnlyDirectory(path);
+    if (unlocked && mode == kOpenExclusive) return kRmAccessDenied;
+    if (unlocked) {
+        file->read_only = true;
+    } else if (file->lock_fd = OpenLockFile(path); file->lock_fd < 0) {
+        return AccessRefused(errno) ? kRmAccessDenied : kRmIoError;
+    }
     auto fail = [&](std::int16_t status) {
         FinalizeAll(*file);
         sqlite3_close(file->db);
-        ::close(file->lock_fd);
+        if (file->lock_fd >= 0) ::close(file->lock_fd);
         return status;
     };
-    if (!LockByte(file->lock_fd, kOpenLockByte, mode == kOpenExclusive)) return fail(kRmFileLocked);
+    if (!unlocked && !LockByte(file->lock_fd, kOpenLockByte, mode == kOpenExclusive)) {
+        return fail(kRmFileLocked);
+    }
     const int flags =
         (file->read_only ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
-    if (sqlite3_open_v2(path.c_str(), &file->db, flags, nullptr) != SQLITE_OK) {
-        return fail(kRmIoError);
-    }
+    struct stat wal {};
+    const bool immutable = unlocked && ::stat((path + "-wal").c_str(), &wal) != 0;
+    const int rc = immutable ? sqlite3_open_v2(ImmutableUri(path).c_str(), &file->db,
+                                               flags | SQLITE_OPEN_URI, nullptr)
+                             : sqlite3_open_v2(path.c_str(), &file->db, flags, nullptr);
+    if (rc != SQLITE_OK)
+        return fail(SqliteStatus(rc) == kRmAccessDenied ? kRmAccessDenied : kRmIoError);
     sqlite3_busy_timeout(file->db, kBusyTimeoutMs);
     sqlite3_extended_result_codes(file->db, 1);
     const std::int16_t status = LoadSpec(file->db, file->spec);
@@ -273,7 +313,7 @@ void CloseRecordFile(std::uint32_t index) {
     FinalizeAll(file);
     sqlite3_close(file.db);
     // Closing the descriptor drops every lock of this open at once.
-    ::close(file.lock_fd);
+    if (file.lock_fd >= 0) ::close(file.lock_fd);
     open_files[index].reset();
 }
 

@@ -92,5 +92,6 @@ std::vector<std::uint32_t> OpenRecordFileIndexes();
 std::int16_t CreateRecordFile(const std::string& path, const FileSpec& spec, bool replace);
 
 // A step of a statement that mapped to our statuses: SQLITE_BUSY and
-// SQLITE_LOCKED give 85, other failures 2.
+// SQLITE_LOCKED give 85, SQLITE_READONLY 46, SQLITE_FULL 18, other
+// failures 2.
 std::int16_t SqliteStatus(int rc);

@@ -89,6 +89,9 @@ std::int16_t Deliver(OpenFile& file, std::int8_t key_number, std::int64_t positi
 // releasing the one held before. 84 when another open holds it.
 std::int16_t LockRecord(OpenFile& file, std::int64_t position) {
     if (file.locked_position == position) return kRmOk;
+    // An open without a lock file (a directory nobody can write) has no
+    // writer to keep out.
+    if (file.lock_fd < 0) return kRmOk;
     if (!LockByte(file.lock_fd, RecordLockByte(position), true)) return kRmRecordLocked;
     if (file.locked_position != 0) UnlockByte(file.lock_fd, RecordLockByte(file.locked_position));
     file.locked_position = position;

@@ -52,7 +52,11 @@
 //              read as "/"). data: the owner name (up to a zero byte or
 //              data_length; trailing blanks ignored). key_number: 0 normal,
 //              -2 read-only (writes give 46), -4 exclusive (no other open of
-//              the file, in any process, while this one lasts).
+//              the file, in any process, while this one lasts). A file in
+//              a directory this process cannot write (a read-only
+//              installation) is opened read-only without locks whatever
+//              the mode: nothing can write it; exclusive gives 46 there.
+//              46 also when the file may not be read.
 //  1 Close     closes the file of the block and zeroes the block; an open
 //              transaction is rolled back and its locks are released.
 //  2 Insert    data: the record (data_length >= record length; only the
@@ -125,14 +129,16 @@
 //  4 key value not found           5 duplicate key value
 //  6 invalid key number or open mode    8 no current record
 //  9 end of file                   11 invalid file name
-// 12 file not found (Open)         21 key buffer too short
+// 12 file not found (Open)         18 disk full
+// 21 key buffer too short
 // 22 data buffer too short (a read still succeeds)
 // 24 invalid page size   26 invalid number of keys   27 invalid key position
 // 28 invalid record length        29 invalid key length
 // 30 not a file of this engine (random bytes, empty, foreign or truncated
 //    SQLite file)
 // 37 transaction already active   39 no transaction active
-// 43 invalid record address       46 access denied (read-only open)
+// 43 invalid record address       46 access denied (read-only open, a
+//    file that may not be read, a lock file that may not be written)
 // 48 invalid alternate collating sequence   51 wrong owner name
 // 59 the file already exists      84 record locked   85 file locked
 //
@@ -249,6 +255,7 @@ constexpr std::int16_t kRmNoCurrentRecord = 8;
 constexpr std::int16_t kRmEndOfFile = 9;
 constexpr std::int16_t kRmInvalidFileName = 11;
 constexpr std::int16_t kRmFileNotFound = 12;
+constexpr std::int16_t kRmDiskFull = 18;  // a write found no room left on the disk
 constexpr std::int16_t kRmKeyBufferTooShort = 21;
 constexpr std::int16_t kRmDataBufferTooShort = 22;
 constexpr std::int16_t kRmInvalidPageSize = 24;

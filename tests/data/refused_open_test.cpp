@@ -1,6 +1,8 @@
 // A data file the program cannot open: the box, the orderly end, and the
 // files that are not ours or cannot be created.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <functional>
@@ -124,6 +126,25 @@ TEST_F(RefusedOpen, FilesThatAreNotOursAreRefusedWithAStatus) {
         c.prepare(*this);
         ExpectRefused(c.status, c.label);
     }
+}
+
+// A data file the operator may not read is an access error, and the box
+// says which access is missing. Root reads every file, so the test needs
+// an ordinary user.
+TEST_F(RefusedOpen, AnUnreadableFileNamesTheMissingAccess) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root may read every file";
+    MakeFile("CobramV", SmallSpec(), {});
+    const std::string data = (root_ / "DADES" / "CobramV.dat").string();
+    ::chmod(data.c_str(), 0);
+    char record[16];
+    std::int16_t status = -1;
+    const Text path = RootDir + "DADES\\CobramV";
+    OpenDataFile(kReceiptsFile, path, record, status);
+    ::chmod(data.c_str(), 0644);
+    EXPECT_EQ(status, kRmAccessDenied);
+    ASSERT_EQ(seen.ends.size(), 1u);
+    EXPECT_EQ(seen.ends[0], "NO ES POT ACCEDIR AL FITXER " + path +
+                                " (46) Falta el perm\xA1s de lectura del fitxer.");
 }
 
 // The dictionary is read only when the file is missing; what it holds goes

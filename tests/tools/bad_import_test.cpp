@@ -1,6 +1,7 @@
 // An import is all or nothing: a bad row anywhere in the file is reported
 // with its line and column, and the data file keeps every byte it had.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <map>
@@ -99,6 +100,8 @@ TEST_F(BadImport, IsReportedWithLineAndColumnAndWritesNothing) {
          "line 2, column 3 (date): month 13 is out of range: months go from 01 to 12"},
         {"a day-first date", "receipts", h + "1,1,01/02/2024,1,1.00,P\n",
          "line 2, column 3 (date): a date is YYYY-MM-DD (2024-01-31), year first"},
+        {"a name choice of 2 characters", "estates", "code,owner,name,name_choice\n1,1,Nova,PP\n",
+         "line 2, column 4 (name_choice): text longer than 1 character; nothing was written"},
         {"a name of 31 characters", "owners", "code,name\n3,1234567890123456789012345678901\n",
          "line 2, column 2"},
         {"31 characters with accents", "owners",
@@ -160,6 +163,27 @@ TEST_F(BadImport, AFileThatCannotBeReadChangesNothing) {
     const RunResult run = RunTool({"import", root_, "owners", dir_ / "no-such.csv"});
     EXPECT_EQ(run.exit_code, 1);
     EXPECT_NE(run.err.find("cannot read"), std::string::npos) << run.err;
+    EXPECT_TRUE(DataFiles(root_) == before);
+}
+
+// Given where a CSV file belongs, a directory, a FIFO (whose open would wait
+// for a writer) or a device is refused at once with a message.
+TEST_F(BadImport, SomethingOtherThanAFileIsRefusedAtOnce) {
+    const std::map<std::string, std::string> before = DataFiles(root_);
+    ASSERT_EQ(::mkfifo((dir_ / "fifo").c_str(), 0600), 0);
+    const struct {
+        std::string path;
+        const char* message;
+    } cases[] = {
+        {dir_.path().string(), "not a CSV file but a directory"},
+        {dir_ / "fifo", "not a CSV file but a FIFO"},
+        {"/dev/zero", "not a CSV file but a device"},
+    };
+    for (const auto& c : cases) {
+        const RunResult run = RunTool({"import", root_, "receipts", c.path});
+        EXPECT_EQ(run.exit_code, 1) << c.path;
+        EXPECT_NE(run.err.find(c.path + ": " + c.message), std::string::npos) << run.err;
+    }
     EXPECT_TRUE(DataFiles(root_) == before);
 }
 

@@ -95,7 +95,7 @@ bool Utf8ToCp850(const std::string& utf8, std::string& cp850, std::size_t& bad_o
     return true;
 }
 
-std::string Cp850ToUtf8(const std::string& cp850) {
+std::string Cp850TextToUtf8(const std::string& cp850) {
     std::string out;
     for (const char ch : cp850) {
         const unsigned char c = static_cast<unsigned char>(ch);

@@ -14,4 +14,8 @@ bool Utf8ToCp850(const std::string& utf8, std::string& cp850, std::size_t& bad_o
 // followed by an ASCII letter, is one).
 bool IsUtf8(const std::string& text, std::size_t& bad_offset);
 
-std::string Cp850ToUtf8(const std::string& cp850);
+// The UTF-8 form of code page 850 text, bytes below 128 as they are. Named
+// apart from the program's Cp850ToUtf8, which shows control codes as the
+// screen's symbols: one program linking both must not have two definitions
+// of one function.
+std::string Cp850TextToUtf8(const std::string& cp850);

@@ -160,7 +160,8 @@ bool ParseText(const std::string& field, std::size_t size, std::string& text, st
         return false;
     }
     if (text.size() > size) {
-        reason = "text longer than " + std::to_string(size) + " characters";
+        reason =
+            "text longer than " + std::to_string(size) + (size == 1 ? " character" : " characters");
         return false;
     }
     return true;
@@ -271,7 +272,7 @@ std::vector<std::string> RecordToRow(const TableDef& table, const std::string& r
             case ColumnKind::kText:
             case ColumnKind::kChar:
             case ColumnKind::kState:
-                row.push_back(Cp850ToUtf8(Trimmed(bytes)));
+                row.push_back(Cp850TextToUtf8(Trimmed(bytes)));
                 break;
         }
     }

@@ -1,6 +1,7 @@
 #include "csv_reader.h"
 
 #include <algorithm>
+#include <exception>
 #include <ios>
 
 namespace {
@@ -12,7 +13,7 @@ constexpr std::size_t kHeaderScan = 64 * 1024;
 
 }  // namespace
 
-char DetectSeparator(std::streambuf* in) {
+char DetectSeparator(std::streambuf* in) try {
     bool quoted = false, comma = false, semicolon = false;
     std::size_t n = 0;
     for (int c = in->sbumpc(); c != Traits::eof() && n < kHeaderScan; c = in->sbumpc(), ++n) {
@@ -24,9 +25,23 @@ char DetectSeparator(std::streambuf* in) {
     }
     in->pubseekpos(0, std::ios::in);
     return semicolon && !comma ? ';' : ',';
+} catch (const std::exception&) {
+    // The reading of the rows meets the same failure and reports it.
+    return ',';
 }
 
 bool CsvRows::Next(std::vector<std::string>& fields, std::size_t& row_line, std::string& error) {
+    // A file stream throws when reading fails (an I/O error, a directory);
+    // that is a bad file like any other.
+    try {
+        return ReadRow(fields, row_line, error);
+    } catch (const std::exception& e) {
+        error = "line " + std::to_string(line) + ": the file cannot be read (" + e.what() + ")";
+        return false;
+    }
+}
+
+bool CsvRows::ReadRow(std::vector<std::string>& fields, std::size_t& row_line, std::string& error) {
     if (!started) {
         started = true;
         // A byte order mark, as some spreadsheets write it, is no part of the
@@ -45,54 +60,77 @@ bool CsvRows::Next(std::vector<std::string>& fields, std::size_t& row_line, std:
     for (;;) {
         row_line = line;
         fields.assign(1, std::string());
+        count = 1;
+        // Fields past max_fields go through discarded, which holds one at
+        // most and so no more than a row.
+        std::string discarded;
+        std::string* field = &fields.back();
         bool quoted = false, any = false;
+        std::size_t bytes = 0;
         for (int c = in->sbumpc(); c != Traits::eof(); c = in->sbumpc()) {
             any = true;
+            const bool line_end = !quoted && (c == '\n' || c == '\r');
+            if (!line_end && ++bytes > kMaxCsvRowBytes) {
+                error = "line " + std::to_string(row_line) + ": the row is longer than " +
+                        std::to_string(kMaxCsvRowBytes) + " bytes; no row of a table is that long" +
+                        (quoted ? " (is a quote not closed?)" : "");
+                return false;
+            }
             if (quoted) {
                 if (c == '"' && in->sgetc() == '"') {
-                    fields.back() += '"';
+                    *field += '"';
                     in->sbumpc();
+                    ++bytes;
                 } else if (c == '"') {
                     quoted = false;
                 } else {
                     if (c == '\n') ++line;
-                    fields.back() += static_cast<char>(c);
+                    *field += static_cast<char>(c);
                 }
                 continue;
             }
-            if (c == '"' && fields.back().empty()) {
+            if (c == '"' && field->empty()) {
                 quoted = true;
             } else if (c == separator) {
-                fields.emplace_back();
-            } else if (c == '\r' && in->sgetc() == '\n') {
-                in->sbumpc();
+                if (max_fields == 0 || count < max_fields) {
+                    fields.emplace_back();
+                    field = &fields.back();
+                } else {
+                    discarded.clear();
+                    field = &discarded;
+                }
+                ++count;
+            } else if (c == '\r') {
+                if (in->sgetc() == '\n') in->sbumpc();
                 break;
             } else if (c == '\n') {
                 break;
             } else {
-                fields.back() += static_cast<char>(c);
+                *field += static_cast<char>(c);
             }
         }
         if (quoted) {
-            error = "line " + std::to_string(row_line) + ", column " +
-                    std::to_string(fields.size()) + ": a quoted field is not closed";
+            error = "line " + std::to_string(row_line) + ", column " + std::to_string(count) +
+                    ": a quoted field is not closed";
             return false;
         }
         if (!any) return false;
         ++line;
-        if (fields.size() == 1 && fields[0].empty()) continue;  // blank line
+        if (count == 1 && fields[0].empty()) continue;  // blank line
         return true;
     }
 }
 
 bool CsvRecords::ReadHeader(std::size_t& line, std::string& error) {
+    // A row of more columns than the table has is bad whatever they hold.
+    rows.max_fields = table.columns.size();
     if (!rows.Next(fields, line, error)) {
         if (error.empty()) error = "line 1: the file is empty: no header row";
         return false;
     }
     header_read = true;
     const std::size_t columns = table.columns.size();
-    bool same = fields.size() == columns;
+    bool same = rows.count == columns;
     for (std::size_t i = 0; same && i < columns; ++i) same = fields[i] == table.columns[i].name;
     if (same) return true;
     std::string expected;
@@ -108,12 +146,11 @@ bool CsvRecords::Next(std::string& record, std::size_t& line, std::string& error
     if (!header_read && !ReadHeader(line, error)) return false;
     if (!rows.Next(fields, line, error)) return false;
     const std::size_t columns = table.columns.size();
-    if (fields.size() != columns) {
+    if (rows.count != columns) {
         // The first column too many, or the first one missing.
         error = "line " + std::to_string(line) + ", column " +
-                std::to_string(std::min(fields.size(), columns) + 1) + ": " +
-                std::to_string(fields.size()) + " columns, " + std::to_string(columns) +
-                " expected";
+                std::to_string(std::min(rows.count, columns) + 1) + ": " +
+                std::to_string(rows.count) + " columns, " + std::to_string(columns) + " expected";
         return false;
     }
     std::string reason;

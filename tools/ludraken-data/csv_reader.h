@@ -17,17 +17,31 @@
 // back at its start.
 char DetectSeparator(std::streambuf* in);
 
-// The rows of a CSV text read one at a time from a stream. Blank lines are
-// skipped; a byte order mark before the header is dropped.
+// The longest row read, in bytes without its line end: rows of the tables
+// are a few hundred bytes, so anything near this is not one, and reading
+// stops there rather than holding it in memory.
+constexpr std::size_t kMaxCsvRowBytes = 64 * 1024;
+
+// The rows of a CSV text read one at a time from a stream, in memory that
+// does not grow with the text: a row longer than kMaxCsvRowBytes is refused
+// as soon as it gets there, and fields past max_fields are counted, not
+// kept. Lines end in LF, CR LF or a lone CR. Blank lines are skipped; a byte
+// order mark before the header is dropped.
 struct CsvRows {
     std::streambuf* in;
     char separator = ',';
     std::size_t line = 1;
     bool started = false;
+    std::size_t max_fields = 0;  // the fields of a row kept (0: all)
+    std::size_t count = 0;       // the fields of the last row, kept or not
 
     // The next row and the line it starts on; false at the end of the text
-    // (error empty) or when a quoted field is not closed (error set).
+    // (error empty) or when a quoted field is not closed or the stream
+    // cannot be read (error set).
     bool Next(std::vector<std::string>& fields, std::size_t& row_line, std::string& error);
+
+  private:
+    bool ReadRow(std::vector<std::string>& fields, std::size_t& row_line, std::string& error);
 };
 
 // The records of a table's CSV text: the header row first, then one record

@@ -1,6 +1,9 @@
 #include "csv_transfer.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -135,9 +138,25 @@ bool ReplaceRecords(const std::string& root, const TableDef& table,
 
 bool ImportTable(const std::string& root, const TableDef& table, const std::string& csv_path,
                  ImportMode mode, std::vector<std::string>& warnings, std::string& error) {
+    // A directory, a FIFO or a device is refused before it is opened: a
+    // FIFO would wait for a writer, and none of them is a CSV file read twice.
+    struct stat st {};
+    if (::stat(csv_path.c_str(), &st) != 0) {
+        error = "cannot read " + csv_path + ": " + std::strerror(errno);
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        error = csv_path + ": not a CSV file but " +
+                (S_ISDIR(st.st_mode)    ? "a directory"
+                 : S_ISFIFO(st.st_mode) ? "a FIFO"
+                 : S_ISSOCK(st.st_mode) ? "a socket"
+                                        : "a device") +
+                "; nothing was written";
+        return false;
+    }
     std::ifstream in(csv_path, std::ios::binary);
     if (!in) {
-        error = "cannot read " + csv_path;
+        error = "cannot read " + csv_path + ": " + std::strerror(errno);
         return false;
     }
     const char separator = DetectSeparator(in.rdbuf());
@@ -187,15 +206,27 @@ bool ExportTable(const std::string& root, const TableDef& table, std::ostream& o
     char data[kRmMaxRecordLength];
     char key[256] = {};
     std::uint32_t length = sizeof data;
-    for (status = RecordCall(kOpGetFirst, file.block, data, length, key, 255, 0); status == kRmOk;
+    for (status = RecordCall(kOpGetFirst, file.block, data, length, key, 255, 0);
+         status == kRmOk && out;
          status = RecordCall(kOpGetNext, file.block, data, length, key, 255, 0)) {
         out << CsvLine(RecordToRow(table, std::string(data, length))) << "\n";
         length = sizeof data;
     }
+    // Standard output is buffered: a full disk may show only when it is
+    // flushed. The cause is taken before closing the file can change errno.
+    errno = 0;
+    const bool synced = out.rdbuf() != nullptr && out.rdbuf()->pubsync() == 0;
+    const bool written = synced && out.good();
+    const int write_errno = errno;
     CloseTable(file);
-    if (status != kRmEndOfFile) {
-        error = "reading stopped with status " + std::to_string(status);
+    if (!written) {
+        error = std::string("cannot write the export: ") +
+                (write_errno == 0 ? "the output failed" : std::strerror(write_errno));
         return false;
     }
-    return static_cast<bool>(out);
+    if (status != kRmEndOfFile) {
+        error = "reading stopped: " + RecordStatusText(status);
+        return false;
+    }
+    return true;
 }

@@ -1,6 +1,7 @@
 // ludraken-data: sets up an installation's data for the receipts enquiry.
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -189,9 +190,7 @@ int Import(const std::string& root, const TableDef& table, const std::vector<std
     return 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
     const std::vector<std::string> all(argv + 1, argv + argc);
     if (!all.empty() && (all[0] == "--help" || all[0] == "-h" || all[0] == "help")) {
         std::fputs(kUsage, stdout);
@@ -223,4 +222,18 @@ int main(int argc, char** argv) {
     if (import) return Import(root, *table, args);
     if (command == "export") return ExportTable(root, *table, std::cout, error) ? 0 : Fail(error);
     return Stat(root, *table);
+}
+
+}  // namespace
+
+// Every failure is a message and an exit status: one that nothing below
+// foresaw (memory exhausted, a stream's exception) too.
+int main(int argc, char** argv) {
+    try {
+        return Run(argc, argv);
+    } catch (const std::exception& e) {
+        return Fail(std::string("unexpected failure: ") + e.what());
+    } catch (...) {
+        return Fail("unexpected failure");
+    }
 }

@@ -149,7 +149,7 @@ struct TextReport {
     int line_on_page = 0;
 
     void Write(const Text& line) {
-        out << Cp850ToUtf8(Trimmed(line)) << '\n';
+        out << Cp850TextToUtf8(Trimmed(line)) << '\n';
         ++line_on_page;
     }
 
@@ -229,8 +229,8 @@ struct CsvReport {
     void Receipt(const ReceiptLine& r) {
         // estate, unit, date, series, amount, state as the export writes them
         const std::vector<std::string> row = RecordToRow(*FindTable("receipts"), r.record);
-        out << CsvLine({row[0], Cp850ToUtf8(heading.name), row[1], row[2], row[4], row[5],
-                        Cp850ToUtf8(texts.StateText(r.state))})
+        out << CsvLine({row[0], Cp850TextToUtf8(heading.name), row[1], row[2], row[4], row[5],
+                        Cp850TextToUtf8(texts.StateText(r.state))})
             << '\n';
     }
 

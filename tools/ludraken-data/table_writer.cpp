@@ -174,7 +174,7 @@ class TableWrite {
                 return "another program is writing to " + std::string(table_.name) +
                        "; try again when it has finished";
             default:
-                return "record manager status " + std::to_string(status_);
+                return RecordStatusText(status_);
         }
     }
 
@@ -213,6 +213,22 @@ bool ImportModeNamed(const std::string& name, ImportMode& mode) {
         }
     }
     return false;
+}
+
+std::string RecordStatusText(std::int16_t status) {
+    const std::string code = " (status " + std::to_string(status) + ")";
+    switch (status) {
+        case kRmDiskFull:
+            return "the disk is full" + code;
+        case kRmIoError:
+            return "reading or writing the data file failed" + code;
+        case kRmAccessDenied:
+            return "no permission to write the data file" + code;
+        case kRmFileLocked:
+            return "another program holds the data file" + code;
+        default:
+            return "record manager status " + std::to_string(status);
+    }
 }
 
 bool WriteRecords(const std::string& root, const TableDef& table, ImportMode mode,
