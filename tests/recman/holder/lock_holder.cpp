@@ -6,6 +6,8 @@
 //   delete N     deletes the record at position N, exits
 //   insert N     inserts N records in one transaction, then exits
 // Holding actions print "ready <status>" and wait until standard input ends.
+// RECMAN_HOLDER_SERVER and RECMAN_HOLDER_SCHEMA, when set, put the file on
+// that server.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -50,6 +52,11 @@ int main(int argc, char** argv) {
     if (argc < 3) return 2;
     const std::string action = argv[2];
     const std::uint32_t n = argc > 3 ? static_cast<std::uint32_t>(std::atol(argv[3])) : 0;
+    // The storage of the test that started us.
+    if (const char* server = std::getenv("RECMAN_HOLDER_SERVER")) {
+        const char* schema = std::getenv("RECMAN_HOLDER_SCHEMA");
+        SetRecordServer(server, schema ? schema : "");
+    }
     std::int16_t status = Open(argv[1], action == "exclusive" ? kOpenExclusive : kOpenNormal);
     if (action == "exclusive") {
         Hold(status);
