@@ -44,6 +44,14 @@ void ReadStat(FileSlot& slot, StatReply& answer);
 // entries would name slots that other files may take.
 void ForgetLockModes();
 
+// RecordCall for reads of the data modules. A data server that cannot be
+// reached (status 95) ends the program after a message box naming the
+// server and the error, as a refused open does; when a test's end hook lets
+// the program go on, the status is returned.
+std::int16_t DataRecordCall(std::int16_t operation, char* position_block, char* data,
+                            std::uint32_t& data_length, char* key, std::uint8_t key_length,
+                            std::int8_t key_number);
+
 // The waits of the data layer (3000 ms before a locked file is opened again,
 // the random delay of a locked record): Sleep, or the hook a test set.
 void DataWait(std::int32_t milliseconds);
