@@ -384,7 +384,7 @@ bool WriteRecords(const std::string& root, const TableDef& table, std::size_t co
     TableFile file;
     std::int16_t status = OpenTable(root, table, kOpenExclusive, file);
     if (status != kRmOk) {
-        error = DataPath(root, table) + ": cannot open it alone (status " + std::to_string(status) +
+        error = DataPath(root, table) + ": cannot open it alone (" + StatusText(status) +
                 (status == kRmFileLocked ? ", in use" : "") + ")";
         return false;
     }
@@ -453,7 +453,7 @@ bool WriteRecords(const std::string& root, const TableDef& table, std::size_t co
         } else {
             error = lines && status == kRmDuplicateKey ? "line " + std::to_string(line) + ": " : "";
             error += status == kRmDuplicateKey ? "duplicate key"
-                                               : "record manager status " + std::to_string(status);
+                                               : "record manager " + StatusText(status);
         }
         error += "; nothing was written";
     }
@@ -567,7 +567,7 @@ bool ExportTable(const std::string& root, const TableDef& table, std::ostream& o
     TableFile file;
     std::int16_t status = OpenTable(root, table, kOpenNormal, file);
     if (status != kRmOk) {
-        error = DataPath(root, table) + ": cannot open it (status " + std::to_string(status) + ")";
+        error = DataPath(root, table) + ": cannot open it (" + StatusText(status) + ")";
         return false;
     }
     std::string header;
@@ -585,7 +585,7 @@ bool ExportTable(const std::string& root, const TableDef& table, std::ostream& o
     }
     CloseTable(file);
     if (status != kRmEndOfFile) {
-        error = "reading stopped with status " + std::to_string(status);
+        error = "reading stopped with " + StatusText(status);
         return false;
     }
     return static_cast<bool>(out);

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/ini_reader.h"
+#include "app/session_config.h"
 #include "data/record_layouts.h"
 #include "program_files.h"
 #include "recman/record_manager.h"
@@ -62,8 +64,47 @@ std::string MenuTitleFor(const std::string& language) {
 
 }  // namespace
 
+std::string DadesSection(const std::string& vesk_ini) {
+    std::string section;
+    bool inside = false;
+    std::size_t at = 0;
+    while (at < vesk_ini.size()) {
+        std::size_t end = vesk_ini.find('\n', at);
+        end = end == std::string::npos ? vesk_ini.size() : end + 1;
+        const std::string line = vesk_ini.substr(at, end - at);
+        const std::size_t first = line.find_first_not_of(' ');
+        if (first != std::string::npos && line[first] == '[') {
+            std::string name = line.substr(first + 1, line.find(']') - first - 1);
+            for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            inside = name == "DADES";
+        }
+        if (inside) section += line;
+        at = end;
+    }
+    if (!section.empty() && section.back() != '\n') section += "\r\n";
+    return section;
+}
+
+std::string StatusText(std::int16_t status) {
+    std::string text = "status " + std::to_string(status);
+    if (status == kRmServerUnavailable) text += ": " + RecordFailureText();
+    return text;
+}
+
+void UseInstallationData(const std::string& root) {
+    const std::string vesk_ini = (fs::path(root) / "Vesk.ini").string();
+    SetRecordServer(DataServerOf(vesk_ini), ReadIniValue(vesk_ini, "Dades", "Esquema"));
+}
+
 bool InstallProgramFiles(const std::string& root, std::string& error) {
-    if (!WriteWhole(fs::path(root) / "Vesk.ini", VeskIniText(), error)) return false;
+    std::string old_ini;
+    {
+        std::ifstream in(fs::path(root) / "Vesk.ini", std::ios::binary);
+        old_ini.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    if (!WriteWhole(fs::path(root) / "Vesk.ini", VeskIniText() + DadesSection(old_ini), error)) {
+        return false;
+    }
     for (std::size_t i = 0; i < kProgramFileCount; ++i) {
         const ProgramFile& file = kProgramFiles[i];
         if (!WriteWhole(fs::path(root) / file.path, reinterpret_cast<const char*>(file.bytes),
@@ -157,7 +198,7 @@ bool InitInstallation(const std::string& root, std::string& error) {
                        static_cast<std::uint8_t>(std::min<std::size_t>(path.size(), 255)),
                        kCreateKeepExisting);
         if (status != kRmOk && status != kRmFileExists) {
-            error = "cannot create " + path + " (status " + std::to_string(status) + ")";
+            error = "cannot create " + path + " (" + StatusText(status) + ")";
             return false;
         }
     }

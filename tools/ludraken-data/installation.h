@@ -11,8 +11,9 @@ std::string VeskIniText();
 
 // Writes the program's own files under root, replacing older copies: Vesk.ini
 // and the files built into the tool (FORMS/LUDRAKEN.JPN, LOCALE/LUDRAKEN.LNG,
-// AJUDA/*.HLP). Each file is replaced whole. False with a message in error
-// on failure.
+// AJUDA/*.HLP). Each file is replaced whole; the [Dades] section of an older
+// Vesk.ini (where the installation's data lives) is kept. False with a
+// message in error on failure.
 bool InstallProgramFiles(const std::string& root, std::string& error);
 
 // language = the upper-cased code when text is one of CAT, SPA, GLG, OCI (in
@@ -27,9 +28,22 @@ bool DemoLanguage(const std::string& text, std::string& language);
 bool WriteTerminalFiles(const std::string& directory, const std::string& language,
                         std::string& error);
 
+// The [Dades] section of a Vesk.ini text, its header and lines as they are
+// (empty when there is none).
+std::string DadesSection(const std::string& vesk_ini);
+
+// Points the record manager at the installation's data: the server its
+// Vesk.ini [Dades] Servidor names (LUDRAKEN_DATABASE overriding), else the
+// data files under DADES.
+void UseInstallationData(const std::string& root);
+
 // Creates root, DADES/, ddf/ with the four dictionaries, the four data files
 // (existing ones are kept) and the program's own files.
 bool InitInstallation(const std::string& root, std::string& error);
+
+// "status N" for a record manager status; a server that cannot be reached
+// is named with the reason ("status 95: db.office/ludraken (timeout ...)").
+std::string StatusText(std::int16_t status);
 
 // A data file opened through the record manager for the tool.
 struct TableFile {

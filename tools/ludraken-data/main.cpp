@@ -7,6 +7,7 @@
 #include "csv_transfer.h"
 #include "demo_data.h"
 #include "installation.h"
+#include "migrate.h"
 #include "recman/record_manager.h"
 
 namespace {
@@ -19,7 +20,11 @@ int Usage() {
                  "       ludraken-data import ROOT TABLE FILE.csv\n"
                  "       ludraken-data export ROOT TABLE\n"
                  "       ludraken-data stat ROOT TABLE\n"
-                 "TABLE: owners, estates, units or receipts\n");
+                 "       ludraken-data migrate ROOT [--replace]\n"
+                 "TABLE: owners, estates, units or receipts\n"
+                 "The data lives on the server of ROOT/Vesk.ini [Dades] Servidor (a PostgreSQL\n"
+                 "connection string; LUDRAKEN_DATABASE overrides it), else in ROOT/DADES.\n"
+                 "migrate copies ROOT/DADES onto that server.\n");
     return 2;
 }
 
@@ -36,7 +41,9 @@ std::uint16_t U16(const char* p) {
 int Stat(const std::string& root, const TableDef& table) {
     TableFile file;
     std::int16_t status = OpenTable(root, table, kOpenNormal, file);
-    if (status != kRmOk) return Fail(DataPath(root, table) + ": status " + std::to_string(status));
+    if (status != kRmOk) {
+        return Fail(DataPath(root, table) + ": " + StatusText(status));
+    }
     char data[kRmMaxRecordLength];
     char key[256] = {};
     std::uint32_t length = sizeof data;
@@ -67,6 +74,12 @@ int main(int argc, char** argv) {
     if (argc < 3) return Usage();
     const std::string command = argv[1], root = argv[2];
     std::string error;
+    UseInstallationData(root);
+    if (command == "migrate") {
+        const bool replace = argc == 4 && std::string(argv[3]) == "--replace";
+        if (argc > 4 || (argc == 4 && !replace)) return Usage();
+        return MigrateInstallation(root, replace, std::cout, error) ? 0 : Fail(error);
+    }
     if (command == "init" && argc == 3) {
         return InitInstallation(root, error) ? 0 : Fail(error);
     }
