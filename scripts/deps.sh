@@ -6,8 +6,10 @@ set -euo pipefail
 
 # clang-format is pinned to Debian 12's version 14: scripts/check-format.sh
 # fails on any other, whose layout may differ.
-packages=(g++ cmake pkg-config libncurses-dev libsqlite3-dev libgtest-dev libbenchmark-dev tmux
-  clang-format-14 clang-format)
+# postgresql-15 is the server the record engine's server storage is tested
+# against (scripts/pg-cluster.sh); libpq-dev its client library.
+packages=(g++ cmake pkg-config libncurses-dev libsqlite3-dev libpq-dev libgtest-dev libbenchmark-dev
+  tmux postgresql-15 clang-format-14 clang-format)
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
