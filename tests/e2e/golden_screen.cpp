@@ -17,7 +17,6 @@ namespace {
 const std::string kBinaryDir = LUDRAKEN_BINARY_DIR;
 const std::string kSourceDir = LUDRAKEN_SOURCE_DIR;
 constexpr int kRows = 25;
-constexpr const char* kDemoSeed = "20240601";
 
 std::vector<std::string> SplitRows(const std::string& screen) {
     std::vector<std::string> rows;
@@ -81,7 +80,12 @@ const std::string& SharedDemoRoot() {
 bool StartOnDemo(TmuxSession& tmux, const std::string& terminal_name, const std::string& language,
                  const std::string& work_date) {
     const std::string& root = SharedDemoRoot();
-    if (root.empty()) return false;
+    return !root.empty() && StartOnInstallation(tmux, root, terminal_name, language, work_date);
+}
+
+bool StartOnInstallation(TmuxSession& tmux, const std::string& root,
+                         const std::string& terminal_name, const std::string& language,
+                         const std::string& work_date) {
     const fs::path terminal = fs::path(root) / ("TERM-" + terminal_name);
     std::error_code ignored;
     fs::remove_all(terminal, ignored);  // a fresh calculator tape every time
