@@ -267,13 +267,15 @@ class ServerWrite {
         if (began_ && file_.conn.Connected()) file_.conn.Exec("ROLLBACK");
     }
 
-    // check_position: the record whose lock must be free (0: none).
-    std::int16_t Begin(std::int64_t check_position) {
+    // check_position: the record whose lock must be free (0: none). An
+    // update or delete of a record first sends the inserts it may change;
+    // another insert leaves them waiting.
+    std::int16_t Begin(std::int64_t check_position, bool insert = false) {
         if (file_.read_only) return kRmAccessDenied;
         Touch(file_);
         if (file_.in_transaction) {
             if (file_.transaction_broken) return kRmIoError;
-            const std::int16_t status = SendPending(file_);
+            const std::int16_t status = insert ? kRmOk : SendPending(file_);
             if (status != kRmOk || check_position == 0) return status;
         } else {
             const ServerOutcome outcome = file_.conn.Exec("BEGIN");
@@ -385,7 +387,7 @@ std::int16_t Insert(ServerFile& file, const char* data, std::uint32_t data_lengt
     const std::string record(data, file.spec.record_length);
     const std::vector<std::string> images = Images(file.spec, record);
     ServerWrite write(file);
-    std::int16_t status = write.Begin(0);
+    std::int16_t status = write.Begin(0, true);
     if (status != kRmOk) return status;
     std::int64_t position = 0;
     if (file.in_transaction && !file.has_unique_key) {
