@@ -84,7 +84,10 @@ void CloseServerFile(std::uint32_t index) {
     if (index >= server_files.size() || !server_files[index]) return;
     ServerFile& file = *server_files[index];
     DropTransaction(file);
-    // Closing the session releases every advisory lock the open held.
+    // The server would release the open's locks too when it notices the end
+    // of the session, but only a moment later: let them go first, so that
+    // another process finds the file free as soon as Close returns.
+    if (file.conn.Connected()) file.conn.Exec("SELECT pg_advisory_unlock_all()");
     file.conn.Close();
     server_files[index].reset();
 }

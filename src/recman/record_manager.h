@@ -191,8 +191,9 @@
 // process on that file. Gets with the lock bias always read the server.
 // Locks are advisory locks of the server's sessions (pg_try_advisory_lock),
 // keyed by the table and the position: never waited for, held by no open
-// transaction, and released by the server when a connection ends however
-// it ends. The open lock and the write gate are the two-integer locks
+// transaction, released by Close and Reset, and by the server when a
+// connection ends however it ends (for a process that died, a moment after
+// the server notices). The open lock and the write gate are the two-integer locks
 // (table, 0) and (table, 1), shared or exclusive as bytes 0 and 1 of the
 // lock file above; a single write holds the gate shared for its own
 // transaction, Begin Transaction exclusive until End or Abort.

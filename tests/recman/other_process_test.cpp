@@ -47,7 +47,10 @@ TEST_P(OtherProcess, RecordLockGives84AndGoesWithItsHolder) {
     EXPECT_EQ(Call(block_, kOpDelete, 0).status, kRmRecordLocked);
     EXPECT_EQ(Call(block_, kOpGetEqual + kLockBias, 0, Rec(3)).status, 0);
     Kill(h);
-    EXPECT_EQ(Call(block_, kOpGetDirect + kLockBias, 0, "", PositionBytes(2)).status, 0);
+    EXPECT_EQ(AfterRelease([&] {
+                  return Call(block_, kOpGetDirect + kLockBias, 0, "", PositionBytes(2)).status;
+              }),
+              0);
 }
 
 TEST_P(OtherProcess, OwnLockSurvivesUnrelatedCloses) {
@@ -94,7 +97,7 @@ TEST_P(OtherProcess, CreateReplacesOnlyAFileNobodyHasOpen) {
     ASSERT_EQ(h.status, 0);
     EXPECT_EQ(Create(path_, buffer, kCreateReplace), kRmFileLocked) << "another has it open";
     Finish(h);
-    ASSERT_EQ(Create(path_, buffer, kCreateReplace), 0);
+    ASSERT_EQ(AfterRelease([&] { return Create(path_, buffer, kCreateReplace); }), 0);
     ASSERT_EQ(Open(block_, path_), 0);
     EXPECT_EQ(Call(block_, kOpGetFirst, 0).status, kRmEndOfFile);
 }
@@ -108,7 +111,7 @@ TEST_P(OtherProcess, ExclusiveOpenAndTransactionGive85) {
     ASSERT_EQ(excl.status, 0);
     EXPECT_EQ(Open(block_, path_), kRmFileLocked);
     Kill(excl);
-    ASSERT_EQ(Open(block_, path_), 0);
+    ASSERT_EQ(AfterRelease([&] { return Open(block_, path_); }), 0);
 
     Holder writer = Spawn(path_, "transaction");
     ASSERT_EQ(writer.status, 0);
@@ -116,7 +119,7 @@ TEST_P(OtherProcess, ExclusiveOpenAndTransactionGive85) {
     EXPECT_EQ(Call(block_, kOpGetFirst, 0).status, 0) << "plain reads go on";
     EXPECT_EQ(Call(block_, kOpInsert, 0, "", Rec(9)).status, kRmFileLocked);
     Finish(writer);
-    EXPECT_EQ(Call(block_, kOpInsert, 0, "", Rec(9)).status, 0);
+    EXPECT_EQ(AfterRelease([&] { return Call(block_, kOpInsert, 0, "", Rec(9)).status; }), 0);
 }
 
 TEST_P(OtherProcess, DeletedCurrentRecordIsSteppedOver) {

@@ -54,6 +54,20 @@ class StorageTest : public ScratchDir, public ::testing::WithParamInterface<Stor
     }
     bool OnServer() const { return GetParam() == Storage::kServer; }
 
+    // The kernel drops a process's file locks as it ends; the server drops a
+    // session's locks a moment after it notices the connection closed. A
+    // call that needs another process to have let go is asked again, on the
+    // server, for a while; the last status.
+    template <typename Call>
+    std::int16_t AfterRelease(Call call) {
+        std::int16_t status = call();
+        for (int i = 0; i < 250 && status != 0 && OnServer(); ++i) {
+            ::usleep(20 * 1000);
+            status = call();
+        }
+        return status;
+    }
+
     std::string server_;
     std::string schema_;
 };
