@@ -92,6 +92,7 @@ class ServerProxy {
         while (!stopping_) {
             std::vector<pollfd> fds{{wake_[0], POLLIN, 0}};
             const bool relaying = !frozen_;
+            const std::size_t polled = relaying ? pairs.size() : 0;
             if (relaying) {
                 fds.push_back({listener_, POLLIN, 0});
                 for (const auto& [client, server] : pairs) {
@@ -117,7 +118,8 @@ class ServerProxy {
                     ::close(server);
                 }
             }
-            for (std::size_t i = 0; i < pairs.size(); ++i) {
+            // Only the pairs polled: one accepted just now has no entry yet.
+            for (std::size_t i = 0; i < polled; ++i) {
                 const short from_client = fds[2 + 2 * i].revents;
                 const short from_server = fds[3 + 2 * i].revents;
                 auto& [client, server] = pairs[i];
