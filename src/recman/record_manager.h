@@ -202,13 +202,17 @@
 // batches (COPY) before the next read, write or End; End sends the rest,
 // the record count and COMMIT. A statement the server refuses inside a
 // transaction gives the transaction up: End then gives 2 and writes nothing.
+// Every write and every transaction is one transaction of the server: a
+// process killed at any moment leaves the table as it was or with the
+// change complete; how much survives a power loss is the server's setting.
 // A lost server: every statement has a deadline (connect_timeout, then the
 // server's statement_timeout and a little more on this side; see
 // SetRecordServerTimeouts), so nothing waits for ever. A connection that
 // dropped is opened again once per call; a read is tried again once on the
 // new connection, a write is not (it may have been done). A server that
-// stays away gives 95. A transaction whose connection dropped is lost: its
-// writes give 2 and End gives 2.
+// stays away gives 95, as does a write that met the dropped connection. A
+// transaction whose connection dropped is lost whole: its later writes and
+// End give 2.
 //
 // CAVEATS
 // - Server storage: a run read before another machine (or another process)
