@@ -179,9 +179,13 @@ bool ServerConnection::Connect(const std::string& conninfo) {
         Lose();
         return false;
     }
+    // Every statement is prepared once and runs on its generic plan: they
+    // all read through an index whatever their parameters, and planning
+    // each run again would cost more than running it.
     const std::string settings = "SET statement_timeout = " + std::to_string(statement_timeout_ms) +
                                  "; SET lock_timeout = " + std::to_string(statement_timeout_ms) +
-                                 "; SET client_min_messages = warning";
+                                 "; SET client_min_messages = warning"
+                                 "; SET plan_cache_mode = force_generic_plan";
     return Exec(settings) == ServerOutcome::kOk;
 }
 

@@ -18,8 +18,16 @@ struct ServerStatement {
     std::string sql;
 };
 
+// Rows fetched by a keyed read (Get Equal, Greater ...) and by a step past
+// the end of the run (Get Next, Previous): a page of the receipts screen, 38
+// receipts and those it passes over, is one keyed read and one step read.
+// Short runs keep what another machine changed meanwhile at most one run
+// away.
+constexpr int kSeekRun = 20;
+constexpr int kStepRun = 40;
+
 // The navigation reads of one key. Each returns (position, image, data)
-// rows, at most as many as its last parameter asks.
+// rows: kStepRun for kAfter and kBefore, kSeekRun for the others.
 enum class RunSeek {
     kAfter,   // (image, position) after $1, $2, ascending
     kBefore,  // before $1, $2, descending
@@ -71,8 +79,8 @@ struct ServerFile {
 
     std::vector<std::vector<ServerStatement>> seek;  // [key][RunSeek]
     std::vector<ServerStatement> unique_check;       // [key]
-    ServerStatement direct, insert, update, remove, count, add_count, spare, gate, lock, unlock,
-        open_lock;
+    ServerStatement direct, direct_lock, insert, update, remove, count, add_count, spare, gate,
+        lock, unlock, open_lock;
     std::string copy_sql;
 
     // The current record of the block: position 0 when there is none.

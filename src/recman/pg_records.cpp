@@ -11,13 +11,6 @@
 
 namespace {
 
-// Rows fetched by a keyed read (Get Equal, Greater ...) and by a step past
-// the end of the run (Get Next, Previous): a page of the receipts screen, 38
-// receipts and those it passes over, is one keyed read and one step read.
-// Short runs keep what another machine changed meanwhile at most one run
-// away.
-constexpr std::int64_t kSeekRun = 20;
-constexpr std::int64_t kStepRun = 40;
 // A run is served for this long after it was read: a page is read in a few
 // milliseconds, and the operator's next key finds a fresh run.
 constexpr std::chrono::milliseconds kRunLife{250};
@@ -84,20 +77,28 @@ std::int16_t SendPending(ServerFile& file) {
     return outcome == ServerOutcome::kOk ? kRmOk : Failed(file, outcome);
 }
 
-// The lock statement: 85 while another open has a transaction on the file,
-// then the lock of position (0: none wanted; 84 when another holds it), and
-// the lock held before is let go. 0 or a status.
-std::int16_t RunLock(ServerFile& file, std::int64_t position) {
-    const bool take = position != 0 && position != file.locked_position;
+// The parameters of a lock statement (pg_storage.cpp, LockCase) for a read
+// that wants the lock of position (0: only the file's write gate checked):
+// the one held before goes once the new one is taken.
+ServerParams& LockParams(ServerParams& params, const ServerFile& file, std::int64_t position,
+                         bool& take) {
+    take = position != 0 && position != file.locked_position;
     const std::int64_t release =
         take && file.locked_position != 0 ? RecordLockKey(file, file.locked_position) : 0;
+    return params.Int4(static_cast<std::int32_t>(file.oid))
+        .Int8(take ? RecordLockKey(file, position) : 0)
+        .Int8(release);
+}
+
+// Runs the lock statement: 85 while another open has a transaction on the
+// file, then the lock of position (0: none wanted; 84 when another holds
+// it). 0 or a status.
+std::int16_t RunLock(ServerFile& file, std::int64_t position) {
+    bool take = false;
+    ServerParams params;
     ServerResult r;
     const ServerOutcome outcome = file.conn.Run(file.lock.name.c_str(), file.lock.sql,
-                                                ServerParams()
-                                                    .Int4(static_cast<std::int32_t>(file.oid))
-                                                    .Int8(take ? RecordLockKey(file, position) : 0)
-                                                    .Int8(release),
-                                                r);
+                                                LockParams(params, file, position, take), r);
     if (outcome != ServerOutcome::kOk) return ServerStatus(file.conn, outcome);
     const std::int16_t status = static_cast<std::int16_t>(r.Int8(0, 0));
     if (status == kRmOk && take) file.locked_position = position;
@@ -119,17 +120,16 @@ std::int16_t LockedMiss(ServerFile& file, std::int16_t status) {
     return gate == kRmFileLocked ? gate : status;
 }
 
-// Reads up to limit rows of key_number from seek into the open's run, in
-// key order.
-std::int16_t Fetch(ServerFile& file, std::int8_t key_number, RunSeek seek, const std::string& image,
-                   std::int64_t limit) {
+// Reads the rows of key_number from seek into the open's run, in key order
+// (as many as the statement's run size: pg_file.h).
+std::int16_t Fetch(ServerFile& file, std::int8_t key_number, RunSeek seek,
+                   const std::string& image) {
     ServerParams params;
     if (seek == RunSeek::kAfter || seek == RunSeek::kBefore) {
         params.Bytes(image).Int8(file.position);
     } else if (seek != RunSeek::kFirst && seek != RunSeek::kLast) {
         params.Bytes(image);
     }
-    params.Int8(limit);
     const ServerStatement& s = file.seek[key_number][static_cast<std::size_t>(seek)];
     ServerResult r;
     const ServerOutcome outcome = file.conn.Run(s.name.c_str(), s.sql, params, r);
@@ -164,7 +164,6 @@ std::int16_t KeyedGet(ServerFile& file, std::int16_t operation, bool lock, char*
     if (!ValidKey(file, key_number)) return kRmInvalidKeyNumber;
     const KeySpec& spec_key = file.spec.keys[key_number];
     std::string image;
-    std::int64_t limit = kSeekRun;
     RunSeek seek = RunSeek::kFirst;
     switch (operation) {
         case kOpGetNext:
@@ -185,7 +184,6 @@ std::int16_t KeyedGet(ServerFile& file, std::int16_t operation, bool lock, char*
             }
             seek = forward ? RunSeek::kAfter : RunSeek::kBefore;
             image = file.image;
-            limit = kStepRun;
             break;
         }
         case kOpGetFirst:
@@ -205,7 +203,7 @@ std::int16_t KeyedGet(ServerFile& file, std::int16_t operation, bool lock, char*
             break;
     }
     std::int16_t status = SendPending(file);
-    if (status == kRmOk) status = Fetch(file, key_number, seek, image, limit);
+    if (status == kRmOk) status = Fetch(file, key_number, seek, image);
     if (status != kRmOk) return status;
     ServerRun& run = file.run;
     if (run.rows.empty() || (operation == kOpGetEqual && run.rows.front().image != image)) {
@@ -242,10 +240,24 @@ std::int16_t GetDirect(ServerFile& file, bool lock, char* data, std::uint32_t& d
     if (position == 0) return kRmInvalidPosition;
     std::string record;
     std::int16_t status = SendPending(file);
-    if (status == kRmOk) status = ReadStored(file, position, record);
-    if (status == kRmInvalidPosition && lock) return LockedMiss(file, status);
+    if (status == kRmOk && lock) {
+        bool take = false;
+        ServerParams params;
+        params.Int8(position);
+        ServerResult r;
+        const ServerOutcome outcome =
+            file.conn.Run(file.direct_lock.name.c_str(), file.direct_lock.sql,
+                          LockParams(params, file, position, take), r);
+        if (outcome != ServerOutcome::kOk) return Failed(file, outcome);
+        if (r.Rows() == 0) return LockedMiss(file, kRmInvalidPosition);
+        status = static_cast<std::int16_t>(r.Int8(0, 1));
+        if (status != kRmOk) return status;
+        if (take) file.locked_position = position;
+        record.assign(r.Bytes(0, 0));
+    } else if (status == kRmOk) {
+        status = ReadStored(file, position, record);
+    }
     if (status != kRmOk) return status;
-    if (lock && (status = RunLock(file, position)) != kRmOk) return status;
     file.run.rows.clear();
     record.resize(file.spec.record_length, ' ');
     const KeySpec& spec_key = file.spec.keys[key_number];

@@ -116,6 +116,21 @@ std::int16_t LoadSpec(ServerFile& file, const std::string& owner) {
     return kRmOk;
 }
 
+// The lock of a locked read, its parameters from $first on: 85 while
+// another open has a transaction on the file (its table's oid, int4); then
+// the lock of a record (int8 key, 0: none wanted), 84 when another holds
+// it; then the lock of the record held before (0: none) is let go. 0 when
+// all went well.
+std::string LockCase(int first) {
+    const std::string table = "$" + std::to_string(first) + "::int4";
+    const std::string take = "$" + std::to_string(first + 1) + "::int8";
+    const std::string release = "$" + std::to_string(first + 2) + "::int8";
+    return "CASE WHEN NOT pg_try_advisory_lock_shared(" + table + ", 1) THEN 85" +
+           " WHEN NOT pg_advisory_unlock_shared(" + table + ", 1) THEN 2" + " WHEN " + take +
+           " = 0 THEN 0" + " WHEN NOT pg_try_advisory_lock(" + take + ") THEN 84" + " WHEN " +
+           release + " = 0 THEN 0" + " WHEN pg_advisory_unlock(" + release + ") THEN 0 ELSE 0 END";
+}
+
 // The open's lock on the file: shared, exclusive for an exclusive open.
 ServerStatement OpenLockStatement(std::int8_t mode) {
     return {"open_lock", mode == kOpenExclusive
@@ -223,15 +238,17 @@ void PrepareStatements(ServerFile& file) {
             s[static_cast<std::size_t>(seek)] = {
                 "seek" + std::to_string(k) + "_" + std::to_string(static_cast<int>(seek)), sql};
         };
-        set(RunSeek::kAfter, head + "WHERE " + from + "> ($1::bytea, $2::int8)" + up + "$3::int8");
-        set(RunSeek::kBefore,
-            head + "WHERE " + from + "< ($1::bytea, $2::int8)" + down + "$3::int8");
-        set(RunSeek::kGreaterOrEqual, head + "WHERE " + col + " >= $1::bytea" + up + "$2::int8");
-        set(RunSeek::kGreater, head + "WHERE " + col + " > $1::bytea" + up + "$2::int8");
-        set(RunSeek::kLessOrEqual, head + "WHERE " + col + " <= $1::bytea" + down + "$2::int8");
-        set(RunSeek::kLess, head + "WHERE " + col + " < $1::bytea" + down + "$2::int8");
-        set(RunSeek::kFirst, head + up + "$1::int8");
-        set(RunSeek::kLast, head + down + "$1::int8");
+        // The run sizes are written into the statements, so that the server
+        // plans each statement once, for the index, whatever its parameters.
+        const std::string step = std::to_string(kStepRun), seek = std::to_string(kSeekRun);
+        set(RunSeek::kAfter, head + "WHERE " + from + "> ($1::bytea, $2::int8)" + up + step);
+        set(RunSeek::kBefore, head + "WHERE " + from + "< ($1::bytea, $2::int8)" + down + step);
+        set(RunSeek::kGreaterOrEqual, head + "WHERE " + col + " >= $1::bytea" + up + seek);
+        set(RunSeek::kGreater, head + "WHERE " + col + " > $1::bytea" + up + seek);
+        set(RunSeek::kLessOrEqual, head + "WHERE " + col + " <= $1::bytea" + down + seek);
+        set(RunSeek::kLess, head + "WHERE " + col + " < $1::bytea" + down + seek);
+        set(RunSeek::kFirst, head + up + seek);
+        set(RunSeek::kLast, head + down + seek);
         file.unique_check[k] = {"unique" + std::to_string(k),
                                 "SELECT 1 FROM " + t + " WHERE " + col +
                                     " = $1::bytea AND position <> $2::int8 LIMIT 1"};
@@ -259,16 +276,11 @@ void PrepareStatements(ServerFile& file) {
                  " WHEN $2::int8 = 0 THEN 0"
                  " WHEN NOT pg_try_advisory_lock($2::int8) THEN 84"
                  " WHEN pg_advisory_unlock($2::int8) THEN 0 ELSE 0 END"};
-    // A locked read: 85 while another open has a transaction on the file;
-    // then the lock of record $2 (0: none wanted), 84 when another holds it;
-    // then the lock of record $3 (0: none) is let go.
-    file.lock = {"lock",
-                 "SELECT CASE WHEN NOT pg_try_advisory_lock_shared($1::int4, 1) THEN 85"
-                 " WHEN NOT pg_advisory_unlock_shared($1::int4, 1) THEN 2"
-                 " WHEN $2::int8 = 0 THEN 0"
-                 " WHEN NOT pg_try_advisory_lock($2::int8) THEN 84"
-                 " WHEN $3::int8 = 0 THEN 0"
-                 " WHEN pg_advisory_unlock($3::int8) THEN 0 ELSE 0 END"};
+    file.lock = {"lock", "SELECT " + LockCase(1)};
+    // A locked Get Direct reads and locks in one statement: the position
+    // names one row at most, so the lock is tried once, on the row found.
+    file.direct_lock = {
+        "direct_lock", "SELECT data, " + LockCase(2) + " FROM " + t + " WHERE position = $1::int8"};
     file.unlock = {"unlock", "SELECT pg_advisory_unlock($1::int8)"};
     file.open_lock = OpenLockStatement(file.mode);
     file.copy_sql = "COPY " + t + " (position, data" + key_columns + ") FROM STDIN (FORMAT binary)";

@@ -116,6 +116,11 @@ TEST_P(OtherProcess, ExclusiveOpenAndTransactionGive85) {
     Holder writer = Spawn(path_, "transaction");
     ASSERT_EQ(writer.status, 0);
     EXPECT_EQ(Call(block_, kOpGetFirst + kLockBias, 0).status, kRmFileLocked);
+    EXPECT_EQ(Call(block_, kOpGetDirect + kLockBias, 0, "", PositionBytes(1)).status,
+              kRmFileLocked);
+    EXPECT_EQ(Call(block_, kOpGetDirect + kLockBias, 0, "", PositionBytes(99)).status,
+              kRmFileLocked)
+        << "the file's lock comes before the missing record";
     EXPECT_EQ(Call(block_, kOpGetFirst, 0).status, 0) << "plain reads go on";
     EXPECT_EQ(Call(block_, kOpInsert, 0, "", Rec(9)).status, kRmFileLocked);
     Finish(writer);
