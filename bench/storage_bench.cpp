@@ -72,12 +72,13 @@ struct Engine {
     }
 };
 
+// Made afresh on every call: the clean-up at exit must not reach a static
+// already destroyed.
 std::string Root() {
-    static const std::string root = (std::filesystem::temp_directory_path() /
-                                     ("ludraken-bench-storages-" + std::to_string(::getpid())))
-                                        .string() +
-                                    "/";
-    return root;
+    return (std::filesystem::temp_directory_path() /
+            ("ludraken-bench-storages-" + std::to_string(::getpid())))
+               .string() +
+           "/";
 }
 
 struct Cleanup {
