@@ -2,10 +2,10 @@
 // page number, and the issue date.
 #include <benchmark/benchmark.h>
 
+#include "app/packed_digits.h"
 #include "app/session_config.h"
 #include "format/dates.h"
 #include "format/number_format.h"
-#include "format/packed_digits.h"
 
 namespace {
 

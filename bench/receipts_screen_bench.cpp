@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "app/packed_digits.h"
 #include "app/session_config.h"
 #include "console/keyboard.h"
 #include "console/screen_grid.h"
@@ -17,7 +18,6 @@
 #include "data/data_files.h"
 #include "data/record_layouts.h"
 #include "enquiry/receipts_screen.h"
-#include "format/packed_digits.h"
 #include "recman/file_spec.h"
 #include "recman/record_manager.h"
 
@@ -149,9 +149,9 @@ void BM_FirstPage(benchmark::State& state) {
     OpenInstallation();
     StartVirtualConsole();
     ChooseEstate(static_cast<std::uint32_t>(state.range(0)));
-    SetReceiptsKeyWaitHook([] { QueueKeys({keys::kEsc}); });
+    SetIdleHook([](IdleReason, std::int32_t) { QueueKeys({keys::kEsc}); });
     for (auto _ : state) ShowEstateReceipts();
-    SetReceiptsKeyWaitHook(nullptr);
+    SetIdleHook(nullptr);
 }
 BENCHMARK(BM_FirstPage)->Arg(1)->Arg(200)->Unit(benchmark::kMillisecond);
 
@@ -164,7 +164,7 @@ double bytes_sent = 0;
 std::int64_t frames = 0;
 
 // The first foot only starts the timing: the page before it is not a PgDn.
-void OnPageFoot() {
+void OnPageFoot(IdleReason, std::int32_t) {
     const bool timing = frames > 0;
     if (timing) paging->PauseTiming();
     out.clear();
@@ -183,9 +183,9 @@ void BM_PageDown(benchmark::State& state) {
     shown = ShownScreen{};
     bytes_sent = 0;
     frames = 0;
-    SetReceiptsKeyWaitHook(OnPageFoot);
+    SetIdleHook(OnPageFoot);
     ShowEstateReceipts();
-    SetReceiptsKeyWaitHook(nullptr);
+    SetIdleHook(nullptr);
     state.counters["bytes"] = frames > 1 ? bytes_sent / static_cast<double>(frames - 1) : 0;
 }
 BENCHMARK(BM_PageDown)->Iterations(2000)->Unit(benchmark::kMillisecond);

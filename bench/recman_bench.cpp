@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "app/packed_digits.h"
 #include "data/record_layouts.h"
-#include "format/packed_digits.h"
 #include "recman/file_spec.h"
 #include "recman/record_manager.h"
 

@@ -8,11 +8,11 @@
 #include <filesystem>
 #include <string>
 
-#include "app/main_loop.h"
 #include "console/colour_schemes.h"
 #include "console/console.h"
 #include "console/virtual_console.h"
 #include "forms/form_driver.h"
+#include "main/main_loop.h"
 
 #ifndef LUDRAKEN_BINARY_DIR
 #define LUDRAKEN_BINARY_DIR "."
@@ -41,6 +41,11 @@ void BM_StartUpToFirstForm(benchmark::State& state) {
     ::setenv("NUVTMP", (root + "TERM1/").c_str(), 1);
     StartVirtualConsole();
     for (auto _ : state) {
+        Text refusal;
+        if (!PrepareSession(refusal)) {
+            state.SkipWithError(refusal.c_str());
+            return;
+        }
         StartUp();
         SetColourScheme("n");
         ClearScreen();

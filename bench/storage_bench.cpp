@@ -22,13 +22,13 @@
 #include <string>
 #include <vector>
 
+#include "app/packed_digits.h"
 #include "app/session_config.h"
 #include "console/keyboard.h"
 #include "console/virtual_console.h"
 #include "data/data_files.h"
 #include "data/record_layouts.h"
 #include "enquiry/receipts_screen.h"
-#include "format/packed_digits.h"
 #include "recman/file_spec.h"
 #include "recman/record_manager.h"
 
@@ -260,14 +260,14 @@ void BM_FirstPage(benchmark::State& state, Storage storage) {
     OpenInstallation(storage);
     StartVirtualConsole();
     ChooseEstate(static_cast<std::uint32_t>(state.range(0)));
-    SetReceiptsKeyWaitHook([] { QueueKeys({keys::kEsc}); });
+    SetIdleHook([](IdleReason, std::int32_t) { QueueKeys({keys::kEsc}); });
     for (auto _ : state) ShowEstateReceipts();
-    SetReceiptsKeyWaitHook(nullptr);
+    SetIdleHook(nullptr);
 }
 
 // One PgDn through the big estate: from the key to the next page drawn.
 benchmark::State* paging = nullptr;
-void OnPageFoot() {
+void OnPageFoot(IdleReason, std::int32_t) {
     QueueKeys({paging->KeepRunning() ? keys::kPgDn : keys::kEsc});
 }
 
@@ -277,9 +277,9 @@ void BM_PageDown(benchmark::State& state, Storage storage) {
     StartVirtualConsole();
     ChooseEstate(1);
     paging = &state;
-    SetReceiptsKeyWaitHook(OnPageFoot);
+    SetIdleHook(OnPageFoot);
     ShowEstateReceipts();
-    SetReceiptsKeyWaitHook(nullptr);
+    SetIdleHook(nullptr);
 }
 
 BENCHMARK_CAPTURE(BM_Import, files, Storage::kFiles)->Iterations(1)->Unit(benchmark::kSecond);

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <vector>
 
 namespace {
@@ -101,4 +102,21 @@ bool ChangeHostDirectory(const std::string& path) {
     std::string p = HostPath(path);
     // "C:\T\" style roots end with a separator; chdir does not mind it.
     return ::chdir(p.c_str()) == 0;
+}
+
+bool MakeHostDirectories(const std::string& path) {
+    const std::string unix_path = HostPath(path);
+    // Every prefix that ends before a "/" is a directory on the way.
+    for (std::size_t slash = unix_path.find('/', 1); slash != std::string::npos;
+         slash = unix_path.find('/', slash + 1)) {
+        const std::string above = unix_path.substr(0, slash);
+        if (::mkdir(above.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    }
+    if (::mkdir(unix_path.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    return HostDirectoryExists(path);
+}
+
+std::string NormaliseDirectory(std::string dir) {
+    if (!dir.empty() && dir.back() != ':' && dir.back() != '\\' && dir.back() != '/') dir += '\\';
+    return dir;
 }

@@ -33,3 +33,12 @@ bool DeleteHostFile(const std::string& path);
 
 // Makes the directory the current one; false when that fails.
 bool ChangeHostDirectory(const std::string& path);
+
+// Creates the directory and every missing directory above it, each for the
+// user alone (mode 0700). True when the directory exists afterwards.
+bool MakeHostDirectories(const std::string& path);
+
+// The directory with a final separator, so file names can be appended: a
+// backslash is added unless it is empty, a drive ("C:") or already ends in
+// "\" or "/".
+std::string NormaliseDirectory(std::string dir);

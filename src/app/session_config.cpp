@@ -7,7 +7,7 @@
 #include "app/host_files.h"
 #include "app/ini_reader.h"
 #include "app/item_reader.h"
-#include "format/packed_digits.h"
+#include "app/packed_digits.h"
 
 std::int16_t ColourTable[2][5] = {};
 
@@ -45,13 +45,6 @@ Text Environment(const char* name) {
     return value == nullptr ? Text() : Text(value);
 }
 
-// Directories end with a separator so file names can be appended. A drive
-// ("C:") or a directory already ending in "\" or "/" is left alone.
-Text NormaliseDirectory(Text dir) {
-    if (!dir.empty() && dir.back() != ':' && dir.back() != '\\' && dir.back() != '/') dir += '\\';
-    return dir;
-}
-
 // The first three characters, blank-padded.
 Text LanguageText(const Text& value) {
     Text code = value.substr(0, 3);
@@ -82,7 +75,7 @@ void LoadColours(const Text& terminal_file) {
 void LoadSessionConfig() {
     for (auto& row : ColourTable)
         for (std::int16_t& colour : row) colour = 0;
-    RootDir = Environment("NUVROOT");
+    RootDir = NormaliseDirectory(Environment("NUVROOT"));
     ExeDir = Environment("NUVEXE");
     TempDir = NormaliseDirectory(Environment("NUVTMP"));
 
@@ -115,8 +108,7 @@ void LoadSessionConfig() {
     OutputSetting = ReadIniValue(terminal_file, "Sistema", "Sortida");
     LanguageCode = LanguageText(ReadIniValue(terminal_file, "Sistema", "Idioma"));
     if (IsBlankText(LanguageCode))
-        LanguageCode =
-            LanguageText(ReadIniValue(Environment("NUVROOT") + "Vesk.ini", "Usuari", "Idioma"));
+        LanguageCode = LanguageText(ReadIniValue(RootDir + "Vesk.ini", "Usuari", "Idioma"));
 
     const Text vesk_ini = Environment("NUVROOT") + "Vesk.ini";
     DataServer = DataServerOf(vesk_ini);

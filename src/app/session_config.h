@@ -11,7 +11,7 @@
 // background of scheme s.
 extern std::int16_t ColourTable[2][5];
 
-extern Text RootDir;    // NUVROOT as given (ends with a separator)
+extern Text RootDir;    // NUVROOT normalised (ends with a separator)
 extern Text ExeDir;     // NUVEXE
 extern Text TempDir;    // NUVTMP normalised, else TerminalDir
 extern Text MenuTitle;  // " " + Sessio.ini [Menu] Titol + " "

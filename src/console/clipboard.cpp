@@ -1,6 +1,8 @@
 // The clipboard: the desktop's through its command-line tools when one is
 // reachable, else one kept in the process (and, on a terminal, offered to
 // the terminal's own clipboard through OSC 52).
+#include "console/console.h"
+
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,9 +11,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "console/console.h"
+#include "app/cp850.h"
 #include "console/console_devices.h"
-#include "console/cp850.h"
 #include "console/screen_grid.h"
 
 namespace {

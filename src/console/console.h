@@ -1,6 +1,9 @@
 // Console services: the 80 x 25 grid of cells every screen is drawn on, the
 // cursor, the current colours, input events, and the few machine services
-// the toolkit needs (beep, sleep, Insert toggle, clipboard).
+// the toolkit needs (beep, sleep, Insert toggle, clipboard). Implemented by
+// console.cpp (the grid, cursor and colours), console_services.cpp (input,
+// beep, sleep, Insert toggle, mouse), clipboard.cpp and terminal_session.cpp
+// (taking over and giving back the terminal).
 //
 // The grid lives in memory; ReadCell gives back exactly what was written. A
 // terminal layer (console/terminal_*.cpp) shows the grid on a real terminal
@@ -21,6 +24,14 @@
 // anything, like the virtual mode.
 void StartConsole();
 void EndConsole();
+
+// The notice shown instead of the screen while the terminal is smaller than
+// 80 x 25, in the session language: the first text is followed by the
+// terminal's size (columns x rows) and a full stop, the second asks for the
+// size needed. Catalan until set. On a terminal smaller than that at
+// start-up the program first asks the terminal to grow (xterm's window
+// operation; terminals that cannot simply ignore it).
+void SetSizeNoticeTexts(const Text& too_small, const Text& size_needed);
 
 // Hands the terminal back to the shell for a command run in the foreground
 // (the help launcher), and takes it again afterwards, redrawing the grid.
@@ -48,8 +59,8 @@ void TabTo(std::int16_t column);
 // Colour numbers 0..15; any other value leaves that component as it was.
 void SetColours(std::int16_t foreground, std::int16_t background);
 // 0 hides the cursor, a negative size shows it with its last size, 1..100
-// shows it with that size kept within 10..99 (below 50 an underline, else a
-// block on terminals that can change the cursor shape).
+// shows it with that size kept within 10..99. On terminals that can change
+// the cursor shape: from 75 a block, from 50 a bar, below 50 an underline.
 void SetCursor(std::int16_t size);
 void ClearScreen();
 // Outside the screen: a blank with attribute 0.

@@ -8,6 +8,8 @@
 
 // Virtual console (virtual_console.cpp).
 bool VirtualPollInput(InputEvent& event);
+// Like VirtualPollInput but without the idle hook.
+bool VirtualPeekInput(InputEvent& event);
 void VirtualFlushInput();
 void VirtualSleep(std::int32_t milliseconds);
 void VirtualBeep();

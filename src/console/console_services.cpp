@@ -1,9 +1,10 @@
 // Input, beep, sleep and the Insert toggle, dispatched to the device in use.
+#include "console/console.h"
+
 #include <time.h>
 
 #include <cerrno>
 
-#include "console/console.h"
 #include "console/console_devices.h"
 #include "console/screen_grid.h"
 
@@ -48,7 +49,7 @@ bool PeekInput(InputEvent& event) {
     event = InputEvent{};
     switch (CurrentConsoleDevice()) {
         case ConsoleDevice::kVirtual:
-            return NextEvent(event, VirtualPollInput);
+            return NextEvent(event, VirtualPeekInput);
         case ConsoleDevice::kTerminal:
             return NextEvent(event, TerminalPeekInput);
         case ConsoleDevice::kMemory:

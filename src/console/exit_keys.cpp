@@ -2,9 +2,9 @@
 //
 // Both lists hold 16-bit codes as 2 bytes, low byte first, so that entry n
 // of ExitKeysPressed and entry n of ExitKeysReported always stay paired.
-#include <cstdint>
-
 #include "console/keyboard.h"
+
+#include <cstdint>
 
 Text ExitKeysPressed;
 Text ExitKeysReported;

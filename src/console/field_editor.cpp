@@ -29,11 +29,6 @@ constexpr std::int16_t kOverwriteCursor = 100;
 constexpr char kLeftArrowHead = '\x11';
 constexpr char kRightArrowHead = '\x10';
 
-constexpr KeyCode kCtrlC = 3;
-constexpr KeyCode kCtrlV = 22;
-constexpr KeyCode kCtrlY = 25;
-constexpr KeyCode kSpace = 32;
-
 struct Choice {
     Text value;
     Text label;
@@ -294,7 +289,7 @@ bool IsPrintable(KeyCode code, KeyCode lowest) {
 // exit handling.
 bool PlainKey(Field& f, KeyCode code, bool insert) {
     if (HomeOrEnd(f, code)) return false;
-    if (IsPrintable(code, kSpace)) {
+    if (IsPrintable(code, keys::kSpace)) {
         TypeCharacter(f, code, insert);
         return false;
     }
@@ -319,7 +314,7 @@ bool PlainKey(Field& f, KeyCode code, bool insert) {
             }
             return false;
         case keys::kCtrlHome:
-        case kCtrlY:
+        case keys::kCtrlY:
             f.text->assign(static_cast<std::size_t>(f.length), ' ');
             f.position = 1;
             f.redraw = true;
@@ -341,11 +336,11 @@ bool PlainKey(Field& f, KeyCode code, bool insert) {
             if (f.position + f.width > f.length + 1) return true;
             f.position += f.width;
             return false;
-        case kCtrlC:
+        case keys::kCtrlC:
             // A hidden field keeps its secret off the system clipboard.
             if (!f.hidden) SetClipboardText(TrimBlanks(*f.text));
             return false;
-        case kCtrlV:
+        case keys::kCtrlV:
             Paste(f);
             f.redraw = true;
             return false;
@@ -376,7 +371,7 @@ void SelectByInitial(Field& f, KeyCode code) {
 bool ChoiceKey(Field& f, KeyCode code) {
     const std::size_t count = f.choices.size();
     if (HomeOrEnd(f, code)) return false;
-    if (IsPrintable(code, kSpace + 1)) {
+    if (IsPrintable(code, keys::kSpace + 1)) {
         SelectByInitial(f, code);
         return false;
     }
@@ -386,18 +381,18 @@ bool ChoiceKey(Field& f, KeyCode code) {
             f.redraw = true;
             return false;
         case keys::kRight:
-        case kSpace:
+        case keys::kSpace:
             f.current = (f.current + 1) % count;
             f.redraw = true;
             return false;
-        case kCtrlC:
+        case keys::kCtrlC:
             SetClipboardText(f.choices[f.current].label);
             return false;
         case keys::kBackspace:
         case keys::kDelete:
         case keys::kCtrlHome:
-        case kCtrlY:
-        case kCtrlV:
+        case keys::kCtrlY:
+        case keys::kCtrlV:
             return false;
         default:
             return true;

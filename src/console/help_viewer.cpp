@@ -1,12 +1,12 @@
 // Help: the launcher under "WIN", elsewhere the built-in viewer over
-// AJUDA\<topic>.HLP.
+// AJUDA\<language>\<topic>.HLP, or AJUDA\<topic>.HLP when the session's
+// language has no document of its own.
 //
 // A help document is a file of fixed records of ScreenColumns bytes, one
 // per line, blank padded. Inside a line the bytes 30 (highlight), 31
 // (underline) and 16 (reverse) switch a colour scheme on and, the next
 // time, back to normal; they take no place on the screen. At most 76
 // characters of a line are shown, from the second column of the window.
-#include "console/help_viewer.h"
 
 #include <algorithm>
 #include <string>
@@ -17,7 +17,7 @@
 #include "console/console.h"
 #include "console/help_launcher.h"
 #include "console/keyboard.h"
-#include "console/windows.h"
+#include "console/window_stack.h"
 
 namespace {
 
@@ -86,11 +86,33 @@ void ShowLines(const Document& doc, long first, long page) {
     for (long k = 1; k <= page; ++k) ShowLine(doc, first + k - 1, k);
 }
 
-void (*key_wait_hook)() = nullptr;
+// The session's language code as a folder name: its letters and digits, or
+// nothing for a blank code or one that could name another folder.
+Text LanguageFolder() {
+    Text code = LanguageCode;
+    code.erase(code.find_last_not_of(' ') + 1);
+    for (char c : code) {
+        const bool plain =
+            (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+        if (!plain) return {};
+    }
+    return code;
+}
+
+// The topic's document in the session's language, AJUDA\<code>\<topic>.HLP,
+// else the one in AJUDA\ itself (Catalan, which every language falls back
+// to). A missing file, or a help folder that cannot be read, is an empty
+// document. No file is created: an empty document left in the help folder
+// would only hide that the topic has no help.
+void ReadHelpDocument(const Text& topic, std::string& bytes) {
+    const Text language = LanguageFolder();
+    if (!language.empty() && ReadHostFile("AJUDA\\" + language + "\\" + topic + ".HLP", bytes))
+        return;
+    ReadHostFile("AJUDA\\" + topic + ".HLP", bytes);
+}
 
 // Keys come straight from the console: no hot keys and no mouse here.
 std::int16_t NextKey() {
-    if (key_wait_hook != nullptr) key_wait_hook();
     InputEvent event;
     while (true) {
         if (!PollInput(event) || event.kind != InputEvent::kKey) continue;
@@ -102,10 +124,7 @@ std::int16_t NextKey() {
 void ShowHelpViewer(const Text& topic) {
     Document doc;
     doc.record = std::max<long>(ScreenColumns(), 1);
-    // A missing file, or a help folder that cannot be read, is an empty
-    // document. The file is not created: an empty document left in the
-    // help folder would only hide that the topic has no help.
-    ReadHostFile("AJUDA\\" + topic + ".HLP", doc.bytes);
+    ReadHelpDocument(topic, doc.bytes);
     doc.lines = (static_cast<long>(doc.bytes.size()) + doc.record / 2) / doc.record;
 
     SetColourScheme("+h");
@@ -179,10 +198,6 @@ void ShowHelpViewer(const Text& topic) {
 }
 
 }  // namespace
-
-void SetHelpKeyWaitHook(void (*hook)()) {
-    key_wait_hook = hook;
-}
 
 void ShowHelp(const Text& topic) {
     if (RunEnvironment == "WIN") {

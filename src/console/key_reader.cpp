@@ -1,12 +1,12 @@
 // The key reader: console input events to the system's key codes, the mouse
-// set-up, Alt + keypad character entry, the modifier rules and the Alt+X and
-// Alt+C hot keys.
+// set-up, Alt + keypad character entry, the modifier rules and the hot
+// keys.
+#include "console/keyboard.h"
+
 #include <cstdint>
+#include <vector>
 
 #include "console/console.h"
-#include "console/keyboard.h"
-#include "popups/calculator.h"
-#include "popups/calendar.h"
 
 Text TypeAhead;
 std::int16_t InCalculator = 0;
@@ -23,6 +23,27 @@ std::int16_t last_mouse_column = 0;
 // them; it is delivered by the next call instead of being lost.
 bool held_back = false;
 InputEvent held_event;
+
+struct HotKey {
+    KeyCode key;
+    HotKeyAction action;
+    std::int16_t* running;
+};
+std::vector<HotKey> hot_keys;
+
+// Runs the action bound to key, unless it is running already. The entry is
+// copied first: the action may bind keys itself.
+void RunHotKey(KeyCode key) {
+    for (const HotKey& bound : hot_keys) {
+        if (bound.key != key) continue;
+        const HotKey hot = bound;
+        if (*hot.running != 0) return;
+        *hot.running = -1;
+        TypeAhead = hot.action();
+        *hot.running = 0;
+        return;
+    }
+}
 
 bool NextEvent(InputEvent& event) {
     if (held_back) {
@@ -149,20 +170,25 @@ void ReadKeyEvent(std::int16_t& key, std::int16_t& mouse_button, std::int16_t& m
         mouse_column = last_mouse_column;
     }
 
-    if (key == keys::kAltX && InCalculator == 0) {
-        InCalculator = -1;
-        TypeAhead = Calculator();
-        InCalculator = 0;
-    } else if (key == keys::kAltC && InCalendar == 0) {
-        InCalendar = -1;
-        TypeAhead = Calendar();
-        InCalendar = 0;
-    }
+    RunHotKey(key);
 
     if (MouseState == 1 && (key > 0 || mouse_button > 0)) {
         SetMouseReporting(false);
         MouseState = 2;
     }
+}
+
+void SetHotKey(KeyCode key, HotKeyAction action, std::int16_t& running) {
+    for (auto it = hot_keys.begin(); it != hot_keys.end(); ++it) {
+        if (it->key != key) continue;
+        if (action == nullptr) {
+            hot_keys.erase(it);
+        } else {
+            *it = {key, action, &running};
+        }
+        return;
+    }
+    if (action != nullptr) hot_keys.push_back({key, action, &running});
 }
 
 void WaitKeyOrClick(std::int16_t& key) {

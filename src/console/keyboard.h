@@ -1,4 +1,7 @@
 // The key reader, the exit-key set of the field editor, and help.
+// Implemented by key_reader.cpp (key codes, mouse, type-ahead, hot keys),
+// exit_keys.cpp (the exit-key set and the choice list) and help_viewer.cpp
+// (ShowHelp).
 #pragma once
 
 #include <cstdint>
@@ -8,10 +11,15 @@
 // Key codes: characters as their code page 850 code, extended keys as their
 // PC scan code x 256.
 namespace keys {
+constexpr KeyCode kCtrlB = 2;  // ends a form like End
+constexpr KeyCode kCtrlC = 3;  // copy
 constexpr KeyCode kBackspace = 8;
 constexpr KeyCode kTab = 9;
 constexpr KeyCode kEnter = 13;
+constexpr KeyCode kCtrlV = 22;  // paste
+constexpr KeyCode kCtrlY = 25;  // clear the field
 constexpr KeyCode kEsc = 27;
+constexpr KeyCode kSpace = 32;
 constexpr KeyCode kF1 = 0x3B00;
 constexpr KeyCode kF2 = 0x3C00;
 constexpr KeyCode kF4 = 0x3E00;
@@ -57,9 +65,20 @@ extern std::int16_t ExitKeysSaved;
 extern Text TypeAhead;
 
 // TRUE (-1) while the calculator or the calendar runs, so that neither hot
-// key opens its pop-up inside itself.
+// key opens its pop-up inside itself: the running flags the pop-ups' hot
+// keys are registered with.
 extern std::int16_t InCalculator;
 extern std::int16_t InCalendar;
+
+// Hot keys: a key bound here runs its action inside ReadKeyEvent, wherever
+// a key is read, unless running is already TRUE. running is TRUE (-1) while
+// the action runs; the text the action returns becomes the type-ahead, and
+// the key itself is still returned. The key reader sits below the pop-ups
+// it opens, so the program binds them at start-up (Alt+X the calculator,
+// Alt+C the calendar). Binding a key again replaces its action; a null
+// action removes it.
+using HotKeyAction = Text (*)();
+void SetHotKey(KeyCode key, HotKeyAction action, std::int16_t& running);
 
 // 0 not yet set up, 1 mouse reporting on, 2 mouse present but reporting
 // off, 3 no mouse. Reporting is on only while a key is being waited for.
@@ -67,7 +86,7 @@ extern std::int16_t MouseState;
 
 // Returns at once with the next key (0 when none), the mouse button released
 // (1 left, 2 right, else 0) and the cell of the last mouse event. Delivers
-// type-ahead first; runs the Alt+X and Alt+C hot keys.
+// type-ahead first; runs the hot keys (SetHotKey).
 void ReadKeyEvent(std::int16_t& key, std::int16_t& mouse_button, std::int16_t& mouse_row,
                   std::int16_t& mouse_column);
 
@@ -84,5 +103,6 @@ void SetExitKeys(const Text& letters, const Text& key_list);
 void SetFieldChoices(const Text& list);
 
 // Shows the help of the topic: the help launcher under "WIN", else the
-// built-in viewer over AJUDA\<topic>.HLP.
+// built-in viewer over AJUDA\<language code>\<topic>.HLP, falling back to
+// AJUDA\<topic>.HLP.
 void ShowHelp(const Text& topic);

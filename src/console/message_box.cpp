@@ -7,7 +7,7 @@
 
 #include "console/colour_schemes.h"
 #include "console/console.h"
-#include "console/windows.h"
+#include "console/window_stack.h"
 
 namespace {
 

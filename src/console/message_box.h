@@ -1,4 +1,5 @@
 // Message boxes and the word-wrap and alignment routine behind them.
+// Implemented by message_box.cpp and text_wrap.cpp (WrapText).
 #pragma once
 
 #include <cstdint>

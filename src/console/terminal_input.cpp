@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "console/cp850.h"
+#include "app/cp850.h"
 #include "console/screen_grid.h"
 
 namespace {
@@ -166,17 +166,71 @@ InputEvent DecodeMouse(const Parameters& parameters, unsigned char final_byte) {
     return event;
 }
 
+// Linux console F1..F5: ESC [ [ A..E. Returns the length taken, 0 when
+// incomplete.
+std::size_t DecodeLinuxFunctionKey(const unsigned char* bytes, std::size_t size,
+                                   InputEvent& event) {
+    if (size < 4) return 0;
+    if (bytes[3] >= 'A' && bytes[3] <= 'E')
+        event = Key(0, static_cast<std::uint8_t>(kScanF1 + bytes[3] - 'A'));
+    return 4;
+}
+
+// An X10 mouse report (terminal without SGR reports): ESC [ M and three raw
+// bytes, of which only the cell is of use. length is that of ESC [ M.
+std::size_t DecodeX10Mouse(const unsigned char* bytes, std::size_t size, std::size_t length,
+                           InputEvent& event) {
+    if (size < length + 3) return 0;
+    const int column = bytes[length + 1] - 32;
+    const int row = bytes[length + 2] - 32;
+    if (InsideScreen(row, column)) {
+        event.kind = InputEvent::kMouseMove;
+        event.column = static_cast<std::int16_t>(column);
+        event.row = static_cast<std::int16_t>(row);
+    }
+    return length + 3;
+}
+
+// The key of a complete CSI sequence without a private marker, from its
+// final byte and parameters; no event for one the program does not know.
+void DecodeCsiKey(unsigned char final_byte, const Parameters& parameters, InputEvent& event) {
+    if (final_byte == 'Z') {
+        event = Key(0, kScanShiftTab);
+        event.shift = true;
+        return;
+    }
+    // rxvt ends the editing and function keys with "^" for Ctrl, "$" for
+    // Shift and "@" for both, where xterm uses "~" and a modifier parameter.
+    if (final_byte == '~' || final_byte == '^' || final_byte == '$' || final_byte == '@') {
+        const std::uint8_t scan = ScanForTilde(parameters.Get(0, 0));
+        if (scan != 0) {
+            event = Key(0, scan);
+            ApplyModifiers(event, parameters.Get(1, 1));
+            if (final_byte != '~') {
+                event.shift = final_byte != '^';
+                event.left_ctrl = final_byte != '$';
+            }
+        }
+        return;
+    }
+    // rxvt Shift+arrows: CSI a..d.
+    if (final_byte >= 'a' && final_byte <= 'd') {
+        event = Key(0, ScanForFinal(static_cast<unsigned char>(final_byte - 'a' + 'A')));
+        event.shift = true;
+        return;
+    }
+    const std::uint8_t scan = ScanForFinal(final_byte);
+    if (scan != 0) {
+        event = Key(0, scan);
+        ApplyModifiers(event, parameters.Get(1, 1));
+    }
+}
+
 // bytes[0..1] is ESC [. Returns the length taken, 0 when incomplete.
 std::size_t DecodeCsi(const unsigned char* bytes, std::size_t size, InputEvent& event) {
-    std::size_t at = 2;
-    // Linux console F1..F5: ESC [ [ A..E.
-    if (size > 2 && bytes[2] == '[') {
-        if (size < 4) return 0;
-        if (bytes[3] >= 'A' && bytes[3] <= 'E')
-            event = Key(0, static_cast<std::uint8_t>(kScanF1 + bytes[3] - 'A'));
-        return 4;
-    }
-    const std::size_t parameters_start = at;
+    if (size > 2 && bytes[2] == '[') return DecodeLinuxFunctionKey(bytes, size, event);
+    const std::size_t parameters_start = 2;
+    std::size_t at = parameters_start;
     const bool private_marker =
         size > at && (bytes[at] == '<' || bytes[at] == '?' || bytes[at] == '>' || bytes[at] == '=');
     // Parameter and intermediate bytes up to the final byte; rxvt's "$" (a
@@ -196,49 +250,9 @@ std::size_t DecodeCsi(const unsigned char* bytes, std::size_t size, InputEvent& 
             event = DecodeMouse(parameters, final_byte);
         return length;
     }
-    if (final_byte == 'M' && parameters.count == 0) {
-        // An X10 mouse report (terminal without SGR reports): three raw
-        // bytes follow; only the cell is of use.
-        if (size < length + 3) return 0;
-        const int column = bytes[length + 1] - 32;
-        const int row = bytes[length + 2] - 32;
-        if (InsideScreen(row, column)) {
-            event.kind = InputEvent::kMouseMove;
-            event.column = static_cast<std::int16_t>(column);
-            event.row = static_cast<std::int16_t>(row);
-        }
-        return length + 3;
-    }
-    if (final_byte == 'Z') {
-        event = Key(0, kScanShiftTab);
-        event.shift = true;
-        return length;
-    }
-    // rxvt ends the editing and function keys with "^" for Ctrl, "$" for
-    // Shift and "@" for both, where xterm uses "~" and a modifier parameter.
-    if (final_byte == '~' || final_byte == '^' || final_byte == '$' || final_byte == '@') {
-        const std::uint8_t scan = ScanForTilde(parameters.Get(0, 0));
-        if (scan != 0) {
-            event = Key(0, scan);
-            ApplyModifiers(event, parameters.Get(1, 1));
-            if (final_byte != '~') {
-                event.shift = final_byte != '^';
-                event.left_ctrl = final_byte != '$';
-            }
-        }
-        return length;
-    }
-    // rxvt Shift+arrows: CSI a..d.
-    if (final_byte >= 'a' && final_byte <= 'd') {
-        event = Key(0, ScanForFinal(static_cast<unsigned char>(final_byte - 'a' + 'A')));
-        event.shift = true;
-        return length;
-    }
-    const std::uint8_t scan = ScanForFinal(final_byte);
-    if (scan != 0) {
-        event = Key(0, scan);
-        ApplyModifiers(event, parameters.Get(1, 1));
-    }
+    if (final_byte == 'M' && parameters.count == 0)
+        return DecodeX10Mouse(bytes, size, length, event);
+    DecodeCsiKey(final_byte, parameters, event);
     return length;
 }
 
@@ -295,81 +309,92 @@ std::size_t DecodeCharacter(const unsigned char* bytes, std::size_t size, InputE
     return used;
 }
 
+// Esc as a key of its own: it takes one byte.
+std::size_t EscKey(InputEvent& event) {
+    event = Key(27, 0);
+    return 1;
+}
+
+// Input that does not start with Esc: one character or control code. A
+// character still incomplete waits, or, when nothing more came, loses its
+// first byte.
+std::size_t DecodePlainInput(const unsigned char* bytes, std::size_t size, bool at_end,
+                             InputEvent& event) {
+    const std::size_t used = DecodeCharacter(bytes, size, event);
+    if (used == 0 && at_end) return 1;
+    return used;
+}
+
+// ESC [ or ESC O: a CSI or SS3 sequence. One that never completed is Alt+[
+// or Alt+Shift+O when nothing followed the two bytes, otherwise a lone Esc.
+std::size_t DecodeIntroducedSequence(const unsigned char* bytes, std::size_t size, bool at_end,
+                                     InputEvent& event) {
+    const std::size_t used =
+        bytes[1] == '[' ? DecodeCsi(bytes, size, event) : DecodeSs3(bytes, size, event);
+    if (used != 0) return used;
+    if (!at_end) return 0;
+    if (size != 2) return EscKey(event);
+    if (bytes[1] == 'O') {
+        event = Key(0, kLetterScan['O' - 'A']);
+        event.shift = true;
+    } else {
+        event = Key('[', 0);
+    }
+    event.left_alt = true;
+    return 2;
+}
+
+// ESC ESC: some terminals send Alt+key as Esc before the key's sequence. A
+// mouse report (or an unknown sequence) right after Esc leaves the Esc a key
+// of its own, the report comes next.
+std::size_t DecodeEscBeforeSequence(const unsigned char* bytes, std::size_t size, bool at_end,
+                                    InputEvent& event) {
+    if (size > 2 && (bytes[2] == '[' || bytes[2] == 'O')) {
+        const std::size_t used = DecodeTerminalInput(bytes + 1, size - 1, at_end, event);
+        if (used != 0 && event.kind == InputEvent::kKey) {
+            event.left_alt = true;
+            return used + 1;
+        }
+        if (used == 0 && !at_end) return 0;
+    } else if (size == 2 && !at_end) {
+        return 0;
+    }
+    return EscKey(event);
+}
+
+// Esc and one more key: Alt+letter (the letter's PC scan code, Shift for a
+// capital) or Alt with a character.
+std::size_t DecodeAltKey(const unsigned char* bytes, std::size_t size, bool at_end,
+                         InputEvent& event) {
+    const unsigned char second = bytes[1];
+    if ((second >= 'a' && second <= 'z') || (second >= 'A' && second <= 'Z')) {
+        const bool upper = second <= 'Z';
+        event = Key(0, kLetterScan[(upper ? second - 'A' : second - 'a')]);
+        event.shift = upper;
+        event.left_alt = true;
+        return 2;
+    }
+    const std::size_t used = DecodeCharacter(bytes + 1, size - 1, event);
+    if (used == 0) return at_end ? EscKey(event) : 0;
+    if (event.kind == InputEvent::kKey) event.left_alt = true;
+    return used + 1;
+}
+
 }  // namespace
 
 std::size_t DecodeTerminalInput(const unsigned char* bytes, std::size_t size, bool at_end,
                                 InputEvent& event) {
     event = InputEvent{};
     if (size == 0) return 0;
-    if (bytes[0] != kEsc) {
-        const std::size_t used = DecodeCharacter(bytes, size, event);
-        if (used == 0 && at_end) return 1;  // a truncated character: drop its first byte
-        return used;
-    }
-    if (size == 1) {
-        if (!at_end) return 0;
-        event = Key(27, 0);
-        return 1;
-    }
-    std::size_t used = 0;
+    if (bytes[0] != kEsc) return DecodePlainInput(bytes, size, at_end, event);
+    if (size == 1) return at_end ? EscKey(event) : 0;
     switch (bytes[1]) {
         case '[':
-            used = DecodeCsi(bytes, size, event);
-            break;
         case 'O':
-            used = DecodeSs3(bytes, size, event);
-            break;
+            return DecodeIntroducedSequence(bytes, size, at_end, event);
         case kEsc:
-            // ESC ESC [ ... : some terminals send Alt+key this way.
-            if (size > 2 && (bytes[2] == '[' || bytes[2] == 'O')) {
-                used = DecodeTerminalInput(bytes + 1, size - 1, at_end, event);
-                if (used != 0 && event.kind == InputEvent::kKey) {
-                    event.left_alt = true;
-                    return used + 1;
-                }
-                // A mouse report (or an unknown sequence) right after Esc:
-                // the Esc is a key of its own, the report comes next.
-                if (used == 0 && !at_end) return 0;
-            } else if (size == 2 && !at_end) {
-                return 0;
-            }
-            event = Key(27, 0);
-            return 1;
-        default: {
-            // Alt + key.
-            const unsigned char second = bytes[1];
-            if ((second >= 'a' && second <= 'z') || (second >= 'A' && second <= 'Z')) {
-                const bool upper = second <= 'Z';
-                event = Key(0, kLetterScan[(upper ? second - 'A' : second - 'a')]);
-                event.shift = upper;
-                event.left_alt = true;
-                return 2;
-            }
-            used = DecodeCharacter(bytes + 1, size - 1, event);
-            if (used == 0) {
-                if (!at_end) return 0;
-                event = Key(27, 0);
-                return 1;
-            }
-            if (event.kind == InputEvent::kKey) event.left_alt = true;
-            return used + 1;
-        }
+            return DecodeEscBeforeSequence(bytes, size, at_end, event);
+        default:
+            return DecodeAltKey(bytes, size, at_end, event);
     }
-    if (used == 0) {
-        if (!at_end) return 0;
-        // ESC [ or ESC O that never completed: Alt+[ or Alt+Shift+O.
-        if (size == 2) {
-            if (bytes[1] == 'O') {
-                event = Key(0, kLetterScan['O' - 'A']);
-                event.shift = true;
-            } else {
-                event = Key('[', 0);
-            }
-            event.left_alt = true;
-            return 2;
-        }
-        event = Key(27, 0);
-        return 1;
-    }
-    return used;
 }

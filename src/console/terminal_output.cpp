@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "console/cp850.h"
+#include "app/cp850.h"
 
 namespace {
 
@@ -38,6 +38,30 @@ void AppendGlyph(std::string& out, std::uint8_t code) {
 }
 
 }  // namespace
+
+int CursorShapeFor(std::int16_t size) {
+    constexpr int kSteadyBlock = 2, kSteadyUnderline = 4, kSteadyBar = 6;
+    if (size >= 75) return kSteadyBlock;
+    if (size >= 50) return kSteadyBar;
+    return kSteadyUnderline;
+}
+
+std::string TakeOverSequence(const std::string& enter_screen) {
+    // Mouse: button presses and releases, every move, in SGR form. Reporting
+    // stays on at the terminal for the whole run; SetMouseReporting only
+    // decides which events PollInput delivers, because the key reader turns
+    // it off and on again around every key. Then metaSendsEscape (1036) and
+    // altSendsEscape (1039); terminals that do not know them ignore them.
+    return enter_screen + "\x1b[?1000h\x1b[?1003h\x1b[?1006h\x1b[?1036h\x1b[?1039h";
+}
+
+std::string GiveBackSequence(const TerminalCapabilities& capabilities,
+                             const std::string& leave_screen) {
+    std::string out = "\x1b[?1003l\x1b[?1006l\x1b[?1000l\x1b[?1036l\x1b[?1039l\x1b[0m";
+    if (capabilities.cursor_shape) out += "\x1b[0 q";
+    out += "\x1b[?25h";
+    return out + leave_screen;
+}
 
 std::string AttributeSequence(std::uint8_t attribute, const TerminalCapabilities& capabilities) {
     const int foreground = attribute & 0x0F;
@@ -107,11 +131,12 @@ void RenderScreenUpdate(const ScreenGrid& wanted, const TerminalCapabilities& ca
             shown.cursor_row = wanted.cursor_row;
             shown.cursor_column = wanted.cursor_column;
         }
-        const bool block = wanted.cursor_size >= 50;
-        if (capabilities.cursor_shape && (!shown.shape_known || shown.cursor_block != block)) {
-            out += block ? "\x1b[2 q" : "\x1b[4 q";
-            shown.cursor_block = block;
-            shown.shape_known = true;
+        const int shape = CursorShapeFor(wanted.cursor_size);
+        if (capabilities.cursor_shape && shown.cursor_shape != shape) {
+            out += "\x1b[";
+            AppendNumber(out, shape);
+            out += " q";
+            shown.cursor_shape = shape;
         }
         if (!shown.cursor_visible) {
             out += "\x1b[?25h";
@@ -123,22 +148,32 @@ void RenderScreenUpdate(const ScreenGrid& wanted, const TerminalCapabilities& ca
     }
 }
 
-void RenderSizeNotice(int rows, int columns, ShownScreen& shown, std::string& out) {
+void RenderSizeNotice(int rows, int columns, const std::string& too_small,
+                      const std::string& size_needed, ShownScreen& shown, std::string& out) {
     out += "\x1b[?25l\x1b[0m\x1b[H\x1b[2J";
-    char size[64];
-    std::snprintf(size, sizeof size, "(%d x %d)", columns, rows);
-    const std::string lines[] = {
-        "Finestra massa petita " + std::string(size) + ".",
-        "Amplieu-la a 80 x 25 com a minim.",
-        "Window too small " + std::string(size) + ".",
-        "Please enlarge it to at least 80 x 25.",
-    };
+    std::string size;
+    AppendNumber(size, columns);
+    size += " x ";
+    AppendNumber(size, rows);
+    const std::string lines[] = {too_small + size + ".", size_needed};
     int row = 1;
     for (const std::string& line : lines) {
         if (row > rows) break;
         AppendCursorPosition(out, row++, 1);
-        out += line.substr(0, static_cast<std::size_t>(std::max(columns, 0)));
+        const std::size_t shown_length =
+            std::min(line.size(), static_cast<std::size_t>(std::max(columns, 0)));
+        for (std::size_t i = 0; i < shown_length; ++i)
+            AppendGlyph(out, static_cast<std::uint8_t>(line[i]));
     }
     shown.valid = false;
     shown.cursor_visible = false;
+}
+
+std::string ResizeRequest(int rows, int columns) {
+    std::string out = "\x1b[8;";
+    AppendNumber(out, std::max(rows, kScreenRows));
+    out += ';';
+    AppendNumber(out, std::max(columns, kScreenColumns));
+    out += 't';
+    return out;
 }

@@ -1,6 +1,8 @@
 // The real terminal: taking it over and giving it back, the signal handlers
 // that always give it back, reading input bytes, and sending screen updates
 // when the program waits for input.
+#include "console/console.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -15,7 +17,7 @@
 #include <cstring>
 #include <string>
 
-#include "console/console.h"
+#include "app/shutdown.h"
 #include "console/console_devices.h"
 #include "console/screen_grid.h"
 #include "console/terminal_caps.h"
@@ -45,6 +47,10 @@ long long input_arrival_ms = 0;
 int terminal_rows = kScreenRows;
 int terminal_columns = kScreenColumns;
 bool notice_shown = false;
+// Whether the terminal may still be asked to grow: once, at start-up.
+bool may_ask_resize = false;
+Text notice_too_small = "Finestra massa petita: ";
+Text notice_size_needed = "Cal una finestra de 80 x 25 com a m\xA1nim.";
 volatile sig_atomic_t resized = 0;
 
 // The bytes that give the terminal back, ready for a signal handler.
@@ -76,10 +82,7 @@ void WriteAll(const char* bytes, std::size_t length) {
 }
 
 void PrepareRestoreBytes() {
-    std::string restore = "\x1b[?1003l\x1b[?1006l\x1b[?1000l\x1b[0m";
-    if (description.output.cursor_shape) restore += "\x1b[0 q";
-    restore += "\x1b[?25h";
-    restore += description.leave_screen;
+    const std::string restore = GiveBackSequence(description.output, description.leave_screen);
     restore_length = std::min(restore.size(), sizeof restore_bytes);
     std::memcpy(restore_bytes, restore.data(), restore_length);
 }
@@ -94,12 +97,7 @@ void EnterTerminal() {
         raw.c_cc[VTIME] = 0;
         raw_mode = ::tcsetattr(kInputFd, TCSANOW, &raw) == 0;
     }
-    std::string enter = description.enter_screen;
-    // Mouse: button presses and releases, every move, in SGR form. Reporting
-    // stays on at the terminal for the whole run; SetMouseReporting only
-    // decides which events PollInput delivers, because the key reader turns
-    // it off and on again around every key.
-    enter += "\x1b[?1000h\x1b[?1003h\x1b[?1006h";
+    const std::string enter = TakeOverSequence(description.enter_screen);
     WriteAll(enter.data(), enter.size());
     shown = ShownScreen{};
     notice_shown = false;
@@ -213,6 +211,9 @@ bool TakeEvent(InputEvent& event) {
 void StartConsole() {
     if (started || CurrentConsoleDevice() == ConsoleDevice::kVirtual) return;
     started = true;
+    // A program that ends on an error gives the terminal back before it
+    // prints why.
+    AtProgramEnd(EndConsole);
     if (!::isatty(kOutputFd)) return;  // no terminal: the in-memory screen only
     description = DescribeTerminal(kOutputFd);
     PrepareRestoreBytes();
@@ -223,6 +224,7 @@ void StartConsole() {
         exit_hook = true;
     }
     EnterTerminal();
+    may_ask_resize = true;
     SetConsoleDevice(ConsoleDevice::kTerminal);
 }
 
@@ -258,13 +260,17 @@ void TerminalFlushOutput() {
     std::string out;
     out.swap(pending_raw);
     if (terminal_rows < kScreenRows || terminal_columns < kScreenColumns) {
-        if (!notice_shown) RenderSizeNotice(terminal_rows, terminal_columns, shown, out);
+        if (may_ask_resize) out += ResizeRequest(terminal_rows, terminal_columns);
+        if (!notice_shown)
+            RenderSizeNotice(terminal_rows, terminal_columns, notice_too_small, notice_size_needed,
+                             shown, out);
         notice_shown = true;
     } else {
         notice_shown = false;
         RenderScreenUpdate(Screen(), description.output, shown, out);
     }
     if (!out.empty()) WriteAll(out.data(), out.size());
+    may_ask_resize = false;
 }
 
 bool TerminalPollInput(InputEvent& event) {
@@ -294,6 +300,11 @@ void TerminalFlushInput() {
 
 void TerminalBeep() {
     pending_raw += '\a';
+}
+
+void SetSizeNoticeTexts(const Text& too_small, const Text& size_needed) {
+    notice_too_small = too_small;
+    notice_size_needed = size_needed;
 }
 
 void TerminalSendRaw(const std::string& bytes) {

@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <deque>
 
+#include "app/cp850.h"
 #include "console/colour_schemes.h"
 #include "console/console_devices.h"
-#include "console/cp850.h"
 #include "console/screen_grid.h"
 #include "console/text_helpers.h"
 
@@ -14,10 +14,48 @@ namespace {
 
 constexpr std::int64_t kMaxEmptyPolls = 600000;
 
-std::deque<InputEvent> queue;
+// A queued event; the release of a click continues the keystroke its move
+// began, so that pacing never holds it back.
+struct Queued {
+    InputEvent event;
+    bool continues = false;
+};
+
+std::deque<Queued> queue;
 std::int64_t clock_ms = 0;
 std::int64_t empty_polls = 0;
 int beeps = 0;
+
+IdleHook idle_hook = nullptr;
+bool paced = false;
+// Whether the program has found no input since the last keystroke began:
+// with paced input the next keystroke waits for that.
+bool waited = false;
+
+void Push(const InputEvent& event, bool continues = false) {
+    queue.push_back({event, continues});
+}
+
+// Whether the next queued event may reach the program now.
+bool InputReady() {
+    return !queue.empty() && (!paced || waited || queue.front().continues);
+}
+
+// A poll or a peek that finds nothing: a virtual millisecond passes.
+void CountEmptyPoll() {
+    ++clock_ms;
+    if (++empty_polls >= kMaxEmptyPolls) {
+        std::fputs("virtual console: input exhausted\n", stderr);
+        std::abort();
+    }
+}
+
+void TakeNext(InputEvent& event) {
+    empty_polls = 0;
+    if (!queue.front().continues) waited = false;
+    event = queue.front().event;
+    queue.pop_front();
+}
 
 }  // namespace
 
@@ -27,6 +65,7 @@ void StartVirtualConsole() {
     queue.clear();
     clock_ms = 0;
     empty_polls = 0;
+    waited = false;
     beeps = 0;
     ResetProcessClipboard();
     SetInsertToggle(false);
@@ -39,7 +78,7 @@ void StartVirtualConsole() {
 }
 
 void QueueInput(const InputEvent& event) {
-    queue.push_back(event);
+    Push(event);
 }
 
 void QueueKeys(std::initializer_list<KeyCode> codes) {
@@ -52,7 +91,7 @@ void QueueKeys(std::initializer_list<KeyCode> codes) {
         } else {
             event.scan = static_cast<std::uint8_t>(value >> 8);
         }
-        queue.push_back(event);
+        Push(event);
     }
 }
 
@@ -61,7 +100,7 @@ void QueueText(const Text& cp850) {
         InputEvent event;
         event.kind = InputEvent::kKey;
         event.character = static_cast<std::uint8_t>(c);
-        queue.push_back(event);
+        Push(event);
     }
 }
 
@@ -70,11 +109,11 @@ void QueueClick(std::int16_t row, std::int16_t column, std::uint8_t button) {
     move.kind = InputEvent::kMouseMove;
     move.row = row;
     move.column = column;
-    queue.push_back(move);
+    Push(move);
     InputEvent release = move;
     release.kind = InputEvent::kMouseRelease;
     release.button = button;
-    queue.push_back(release);
+    Push(release, true);
 }
 
 std::size_t PendingInputCount() {
@@ -114,18 +153,33 @@ int BeepCount() {
     return beeps;
 }
 
+void SetIdleHook(IdleHook hook) {
+    idle_hook = hook;
+}
+
+void PaceInput(bool on) {
+    paced = on;
+}
+
 bool VirtualPollInput(InputEvent& event) {
-    if (queue.empty()) {
-        ++clock_ms;
-        if (++empty_polls >= kMaxEmptyPolls) {
-            std::fputs("virtual console: input exhausted\n", stderr);
-            std::abort();
+    if (!InputReady()) {
+        if (idle_hook != nullptr) idle_hook(IdleReason::kNoInput, 0);
+        waited = true;
+        if (queue.empty()) {
+            CountEmptyPoll();
+            return false;
         }
+    }
+    TakeNext(event);
+    return true;
+}
+
+bool VirtualPeekInput(InputEvent& event) {
+    if (!InputReady()) {
+        CountEmptyPoll();
         return false;
     }
-    empty_polls = 0;
-    event = queue.front();
-    queue.pop_front();
+    TakeNext(event);
     return true;
 }
 
@@ -135,6 +189,7 @@ void VirtualFlushInput() {
 
 void VirtualSleep(std::int32_t milliseconds) {
     if (milliseconds > 0) clock_ms += milliseconds;
+    if (idle_hook != nullptr) idle_hook(IdleReason::kSleep, milliseconds);
 }
 
 void VirtualBeep() {

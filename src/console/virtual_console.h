@@ -14,6 +14,18 @@
 // empty polls (10 virtual minutes) it prints "virtual console: input
 // exhausted" to standard error and aborts, so a test that forgot the keys
 // that leave a screen fails instead of hanging.
+//
+// The idle hook is the test's hand on the program at the moments it would
+// wait: it is called when a poll finds no input (kNoInput, 0 ms), and what
+// it queues is returned by that same poll; and when Sleep runs (kSleep, the
+// milliseconds asked for, called once the clock has advanced). A peek, the
+// program's look at the keyboard in the middle of work, never calls it.
+// With paced input each queued keystroke (a key, or a click's move and
+// release) reaches the program only once it has polled and found no input,
+// as when an operator types each key only after the screen waits for it:
+// the hook then sees every screen that waits for a key even when the test
+// queued all the keys beforehand. StartVirtualConsole keeps the hook and
+// the pacing; a test sets them for its whole length.
 #pragma once
 
 #include <cstddef>
@@ -46,3 +58,9 @@ std::uint8_t ScreenAttribute(std::int16_t row, std::int16_t column);
 
 std::int64_t VirtualClockMs();
 int BeepCount();
+
+enum class IdleReason { kNoInput, kSleep };
+using IdleHook = void (*)(IdleReason why, std::int32_t milliseconds);
+// Installs the idle hook; nullptr removes it.
+void SetIdleHook(IdleHook hook);
+void PaceInput(bool on);

@@ -17,6 +17,8 @@
 // back consistently (truncated file, junk digits, a free position outside
 // the file), or a file that has gone, restores nothing; the window counts
 // as closed and a damaged file is discarded.
+#include "console/window_stack.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -29,7 +31,6 @@
 #include "console/colour_schemes.h"
 #include "console/console.h"
 #include "console/text_helpers.h"
-#include "console/windows.h"
 
 namespace {
 

@@ -3,18 +3,18 @@
 #include <algorithm>
 
 #include "app/session_config.h"
+#include "app/text_stack.h"
 #include "console/colour_schemes.h"
 #include "console/console.h"
 #include "console/keyboard.h"
-#include "console/windows.h"
+#include "console/window_stack.h"
 #include "data/browse_list.h"
+#include "data/form_tables.h"
 #include "data/record_ops.h"
-#include "forms/form_driver.h"
-#include "forms/form_tables.h"
 
 namespace {
 
-void (*KeyWaitHook)() = nullptr;
+BrowseForms browse_forms;
 
 // What the window shows: its size, the entry on its first line, the
 // highlighted line and the horizontal scrolling.
@@ -185,7 +185,6 @@ KeyCode RunBrowseKeys(BrowseList& list, BrowsePage& page, const Text& title) {
     for (;;) {
         SetColourScheme("u");
         WriteLine(page, page.line, list.text);
-        if (KeyWaitHook != nullptr) KeyWaitHook();
         std::int16_t key = 0;
         WaitKeyOrClick(key);
         SetColourScheme("h");
@@ -196,20 +195,30 @@ KeyCode RunBrowseKeys(BrowseList& list, BrowsePage& page, const Text& title) {
 
 }  // namespace
 
+void SetBrowseForms(const BrowseForms& forms) {
+    browse_forms = forms;
+}
+
+const BrowseForms& RegisteredBrowseForms() {
+    return browse_forms;
+}
+
 void BrowseLookup(std::int16_t browse_number, std::int16_t& result) {
     result = -1;
-    std::int16_t criteria_form = BrowseSpec(6, browse_number);
-    if (criteria_form != 0) {
+    std::int16_t criteria_form = BrowseSpec(kBrowseCriteriaForm, browse_number);
+    if (criteria_form != 0 && browse_forms.run_form != nullptr) {
         std::int16_t last_key = 0;
-        RunForm(criteria_form, last_key);
+        browse_forms.run_form(criteria_form, last_key);
         if (last_key == keys::kEsc) return;
     }
     Text lower_limit, upper_limit;
     BrowseSetup(browse_number, lower_limit, upper_limit);
 
-    const std::int16_t file_id = BrowseSpec(0, browse_number);
-    const std::int16_t top = BrowseSpec(2, browse_number), left = BrowseSpec(3, browse_number);
-    const std::int16_t bottom = BrowseSpec(4, browse_number), right = BrowseSpec(5, browse_number);
+    const std::int16_t file_id = BrowseSpec(kBrowseFile, browse_number);
+    const std::int16_t top = BrowseSpec(kBrowseTop, browse_number);
+    const std::int16_t left = BrowseSpec(kBrowseLeft, browse_number);
+    const std::int16_t bottom = BrowseSpec(kBrowseBottom, browse_number);
+    const std::int16_t right = BrowseSpec(kBrowseRight, browse_number);
     BrowsePage page;
     page.lines = static_cast<std::int16_t>(bottom - top - 1);
     page.width = static_cast<std::int16_t>(right - left - 1);
@@ -218,7 +227,7 @@ void BrowseLookup(std::int16_t browse_number, std::int16_t& result) {
     // close at the end would then take away the caller's window.
     if (page.lines < 1 || page.width < 1) return;
     if (top < 1 || left < 1 || bottom > ScreenRows() || right > ScreenColumns()) return;
-    const std::int16_t nested = BrowseSpec(7, browse_number);
+    const std::int16_t nested = BrowseSpec(kBrowseNested, browse_number);
 
     std::int16_t status = 0;
     if (file_id > 0) SetLockMode(file_id, "+D", status);
@@ -235,7 +244,7 @@ void BrowseLookup(std::int16_t browse_number, std::int16_t& result) {
     BrowseList list;
     list.browse_number = browse_number;
     list.file_id = file_id;
-    list.key_number = BrowseSpec(1, browse_number);
+    list.key_number = BrowseSpec(kBrowseKey, browse_number);
     list.lower_limit = lower_limit;
     OpenBrowseList(list, BrowsePath(), file_id != 0);
 
@@ -258,8 +267,4 @@ void BrowseLookup(std::int16_t browse_number, std::int16_t& result) {
     CloseWindow();
     SetColourScheme("-");
     if (file_id > 0) SetLockMode(file_id, "-", status);
-}
-
-void SetBrowseKeyWaitHook(void (*hook)()) {
-    KeyWaitHook = hook;
 }

@@ -1,6 +1,7 @@
 // The look-up browse: a framed list of the records of a data file in the
 // order of one key, produced lazily and kept in TempDir + "Browse.tmp", from
 // which the operator picks one; and this program's browse hooks.
+// Implemented by browse.cpp and browse_hooks.cpp (the hooks).
 #pragma once
 
 #include <cstdint>
@@ -18,8 +19,15 @@ Text BrowseLine(std::int16_t browse_number);
 void AfterBrowse(std::int16_t browse_number, std::int16_t form_number, std::int16_t field);
 std::int16_t BrowseSetup(std::int16_t browse_number, Text& lower_limit, Text& upper_limit);
 
-// Seam for tests: called just before the browse waits for each key, so that
-// a test can look at the open window and give the next key at that moment
-// (keys queued while records are being read are dropped, Esc excepted).
-// nullptr removes it.
-void SetBrowseKeyWaitHook(void (*hook)());
+// The form layer, which sits above the browse, as it registers itself at
+// start-up (RegisterBrowseForms): the browse runs its criteria form through
+// run_form, and AfterBrowse stores a pick in a form field through
+// set_field_value. Until then a criteria form is passed over and a pick is
+// not stored.
+struct BrowseForms {
+    void (*run_form)(std::int16_t& form_number, std::int16_t& last_key) = nullptr;
+    std::int16_t (*set_field_value)(std::int16_t form_number, const Text& value, std::int16_t field,
+                                    std::int16_t key) = nullptr;
+};
+void SetBrowseForms(const BrowseForms& forms);
+const BrowseForms& RegisteredBrowseForms();

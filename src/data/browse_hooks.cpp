@@ -2,10 +2,10 @@
 // (opened with F4 from browse 1) the same estates by name, with the same
 // line.
 #include "data/browse.h"
+
+#include "app/packed_digits.h"
 #include "data/data_files.h"
 #include "data/record_layouts.h"
-#include "format/packed_digits.h"
-#include "forms/form_driver.h"
 
 namespace {
 
@@ -32,7 +32,9 @@ Text BrowseLine(std::int16_t browse_number) {
 // browse by code that opened it stores the code in its own field.
 void AfterBrowse(std::int16_t browse_number, std::int16_t form_number, std::int16_t field) {
     if (browse_number != kEstatesByCode || form_number == 0 || field == 0) return;
-    SetFieldValue(form_number, EstateCode(), field, 0);
+    const BrowseForms& forms = RegisteredBrowseForms();
+    if (forms.set_field_value != nullptr)
+        forms.set_field_value(form_number, EstateCode(), field, 0);
 }
 
 std::int16_t BrowseSetup(std::int16_t /*browse_number*/, Text& lower_limit, Text& upper_limit) {

@@ -9,7 +9,7 @@
 #include "app/shutdown.h"
 #include "console/console.h"
 #include "console/message_box.h"
-#include "console/windows.h"
+#include "console/window_stack.h"
 #include "data/open_file_table.h"
 #include "data/record_layouts.h"
 #include "recman/record_manager.h"
@@ -24,8 +24,6 @@ namespace {
 // Slot 0 is the scratch entry whose position block serves Reset.
 FileSlot table[kFileSlots + 1];
 
-DataWaitHook wait_hook = nullptr;
-DataKeyWaitHook key_wait_hook = nullptr;
 DataEndHook end_hook = nullptr;
 
 // The owner name protects the files against programs that do not know it;
@@ -117,7 +115,6 @@ void EndWithDataMessage(const Text& message) {
     ShowMessageBox(12, shown);
     Beep();
     FlushInput();
-    if (key_wait_hook != nullptr) key_wait_hook();
     InputEvent event;
     while (!PollInput(event) || event.kind != InputEvent::kKey) {
     }
@@ -143,6 +140,12 @@ void RefuseOpen(const Text& path, std::int16_t status) {
 
 void ClearSlot(FileSlot& slot) {
     slot = FileSlot{};
+}
+
+// A program that ends on an error closes the record manager's files first.
+void CloseAtProgramEnd() {
+    std::int16_t status = 0;
+    CloseDataFiles(status);
 }
 
 }  // namespace
@@ -181,20 +184,6 @@ void ReadStat(FileSlot& slot, StatReply& answer) {
                    kMaxKeyLength, 0);
 }
 
-void DataWait(std::int32_t milliseconds) {
-    if (wait_hook != nullptr) {
-        wait_hook(milliseconds);
-    } else {
-        Sleep(milliseconds);
-    }
-}
-
-void SetDataWaitHook(DataWaitHook hook) {
-    wait_hook = hook;
-}
-void SetDataKeyWaitHook(DataKeyWaitHook hook) {
-    key_wait_hook = hook;
-}
 void SetDataEndHook(DataEndHook hook) {
     end_hook = hook;
 }
@@ -214,6 +203,7 @@ std::int16_t FindFileSlot(std::int16_t file_id) {
 
 void OpenDataFile(std::int16_t file_id, const Text& path, std::span<char> record_variable,
                   std::int16_t& status) {
+    AtProgramEnd(CloseAtProgramEnd);
     const std::int16_t found = FindFileSlot(file_id);
     if (found > 0) {
         status = kStatusAlreadyOpen;
@@ -242,7 +232,7 @@ void OpenDataFile(std::int16_t file_id, const Text& path, std::span<char> record
         for (;;) {
             status = OpenCall(slot, host_path);
             if (status == kRmFileLocked) {
-                DataWait(kLockedFileWaitMs);
+                Sleep(kLockedFileWaitMs);
                 continue;
             }
             if (status == kRmFileNotFound) {

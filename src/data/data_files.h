@@ -53,15 +53,9 @@ void GetKeyInfo(std::int16_t file_id, std::int16_t key_number, std::int16_t& key
 // assembled when first asked for.
 Text DataOwnerName();
 
-// Seams for tests. The waits of the data layer go to the wait hook (Sleep
-// when it is nullptr). The box of a refused open calls the key-wait hook
-// once the keys typed before it are discarded, just before it waits for a
-// key. After the box has closed and the data files are closed, the program
-// ends through the end hook (EndProgramWithMessage when nullptr); a hook
-// that returns makes OpenDataFile return the refusal's status.
-using DataWaitHook = void (*)(std::int32_t milliseconds);
-void SetDataWaitHook(DataWaitHook hook);
-using DataKeyWaitHook = void (*)();
-void SetDataKeyWaitHook(DataKeyWaitHook hook);
+// Seam for tests: after the box of a refused open has closed and the data
+// files are closed, the program ends through the end hook
+// (EndProgramWithMessage when nullptr); a hook that returns makes
+// OpenDataFile return the refusal's status.
 using DataEndHook = void (*)(const Text& message);
 void SetDataEndHook(DataEndHook hook);

@@ -1,16 +1,18 @@
 // Lock modes, their stack, and the record manager call that waits while
 // another user holds the record or the file.
+#include "data/record_ops.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <random>
 
 #include "app/session_config.h"
+#include "console/console.h"
 #include "console/message_box.h"
-#include "console/windows.h"
+#include "console/window_stack.h"
 #include "data/data_files.h"
 #include "data/open_file_table.h"
-#include "data/record_ops.h"
 #include "recman/record_manager.h"
 
 namespace {
@@ -18,9 +20,30 @@ namespace {
 // Entries of two bytes: a slot and the lock mode it had when pushed.
 Text lock_mode_stack;
 
+// The operations a lock mode adds the lock bias to.
 bool Lockable(std::int16_t operation) {
-    return (operation >= 5 && operation <= 13) || operation == 19 ||
-           (operation >= 22 && operation <= 24) || (operation >= 33 && operation <= 35);
+    const bool keyed_read = operation >= kOpGetEqual && operation <= kOpGetLast;
+    const bool by_position = operation == kOpGetPosition || operation == kOpGetDirect;
+    // 24 and 33 to 35 are codes of the record manager interface that the
+    // engine does not implement (it refuses them) and nothing here passes;
+    // the interface counts them among the lockable ones all the same.
+    const bool unimplemented = operation == 24 || (operation >= 33 && operation <= 35);
+    return keyed_read || operation == kOpBeginTransaction || by_position || unimplemented;
+}
+
+// Keys shorter than the key buffer are completed so that the "greater"
+// operations start below and the "less" ones above every longer key.
+char KeyFiller(std::int16_t operation) {
+    switch (operation) {
+        case kOpGetGreater:
+        case kOpGetGreaterOrEqual:
+            return '\0';
+        case kOpGetLess:
+        case kOpGetLessOrEqual:
+            return '\xFF';
+        default:
+            return ' ';
+    }
 }
 
 Text LockMessage() {
@@ -43,14 +66,9 @@ std::int32_t RandomDelayMs() {
 void CallWithLockRetry(std::int16_t slot_number, std::int16_t& operation, std::int16_t& status) {
     FileSlot& slot = SlotAt(slot_number);
     const std::int16_t plain_operation = operation;
-    if (slot.lock_mode != 0 && Lockable(operation))
+    if (slot.lock_mode != LockMode::kNone && Lockable(operation))
         operation = static_cast<std::int16_t>(operation + kLockBias);
-
-    // Keys shorter than the key buffer are completed so that the "greater"
-    // operations start below and the "less" ones above every longer key.
-    char filler = ' ';
-    if (plain_operation == 8 || plain_operation == 9) filler = '\0';
-    if (plain_operation == 10 || plain_operation == 11) filler = '\xFF';
+    const char filler = KeyFiller(plain_operation);
 
     const std::uint32_t record_bytes = RecordBytes(slot);
     const std::uint32_t offered = static_cast<std::uint32_t>(
@@ -78,8 +96,9 @@ void CallWithLockRetry(std::int16_t slot_number, std::int16_t& operation, std::i
         if (returned > 0) std::memcpy(slot.record.data(), data, returned);
         slot.key_value.assign(key, key_length);
 
-        if ((status == kRmRecordLocked || status == kRmFileLocked) && slot.lock_mode == 1) {
-            DataWait(RandomDelayMs());
+        if ((status == kRmRecordLocked || status == kRmFileLocked) &&
+            slot.lock_mode == LockMode::kLockAndWait) {
+            Sleep(RandomDelayMs());
             attempts = std::min(attempts + 1, 2);
             continue;
         }
@@ -103,15 +122,15 @@ void SetLockMode(std::int16_t file_id, const Text& letters, std::int16_t& status
         switch (letter) {
             case 'D':
             case 'd':
-                slot.lock_mode = 0;
+                slot.lock_mode = LockMode::kNone;
                 break;
             case 'A':
             case 'a':
-                slot.lock_mode = 1;
+                slot.lock_mode = LockMode::kLockAndWait;
                 break;
             case 'B':
             case 'b':
-                slot.lock_mode = 2;
+                slot.lock_mode = LockMode::kLockNoWait;
                 break;
             case '+':
                 lock_mode_stack.push_back(static_cast<char>(slot_number));
@@ -120,7 +139,7 @@ void SetLockMode(std::int16_t file_id, const Text& letters, std::int16_t& status
             case '-':
                 for (std::size_t at = lock_mode_stack.size(); at >= 2; at -= 2) {
                     if (lock_mode_stack[at - 2] == static_cast<char>(slot_number)) {
-                        slot.lock_mode = static_cast<std::int16_t>(lock_mode_stack[at - 1]);
+                        slot.lock_mode = static_cast<LockMode>(lock_mode_stack[at - 1]);
                         lock_mode_stack.erase(at - 2, 2);
                         break;
                     }

@@ -1,6 +1,7 @@
 // The open-file table shared by the data modules (data_files.cpp opens and
 // closes, record_ops.cpp and lock_retry.cpp read and move): 40 slots, a free
-// slot has identifier 0. Not for use outside src/data.
+// slot has identifier 0. Not for use outside src/data. Implemented by
+// data_files.cpp and lock_retry.cpp (ForgetLockModes).
 #pragma once
 
 #include <cstdint>
@@ -15,6 +16,14 @@ constexpr std::uint32_t kDataBufferSize = 1536;
 constexpr std::uint32_t kKeyBufferSize = 256;
 constexpr std::uint32_t kMaxKeyLength = 255;
 
+// The lock mode of an open file (SetLockMode letters "D", "A", "B"); a file
+// is opened without locks.
+enum class LockMode : std::int16_t {
+    kNone = 0,
+    kLockAndWait = 1,  // a locked record or file is tried again until free
+    kLockNoWait = 2,   // a locked record or file is reported to the caller
+};
+
 struct FileSlot {
     std::int16_t file_id = 0;
     char position_block[128] = {};
@@ -22,7 +31,7 @@ struct FileSlot {
     std::int32_t record_length = 0;  // as Stat reports it
     std::int16_t key_number = 0;     // the current key
     Text key_value;                  // as long as the current key
-    std::int16_t lock_mode = 0;      // 0 none, 1 lock and wait, 2 lock, no wait
+    LockMode lock_mode = LockMode::kNone;
 };
 
 // Slot 1..40; the caller has checked the number (FindFileSlot).
@@ -51,7 +60,3 @@ void ForgetLockModes();
 std::int16_t DataRecordCall(std::int16_t operation, char* position_block, char* data,
                             std::uint32_t& data_length, char* key, std::uint8_t key_length,
                             std::int8_t key_number);
-
-// The waits of the data layer (3000 ms before a locked file is opened again,
-// the random delay of a locked record): Sleep, or the hook a test set.
-void DataWait(std::int32_t milliseconds);

@@ -1,6 +1,7 @@
 // Reading records of an open data file: by key value, by stepping along the
 // current key, by physical position; key images in the record manager's
-// order; lock modes with a waiting retry and its message.
+// order; lock modes with a waiting retry and its message. Implemented by
+// record_ops.cpp and lock_retry.cpp (lock modes and the retrying call).
 #pragma once
 
 #include <cstdint>

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "forms/form_tables.h"
+#include "data/form_tables.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "app/language.h"
+#include "app/packed_digits.h"
 #include "console/colour_schemes.h"
 #include "console/console.h"
 #include "console/keyboard.h"
@@ -15,7 +16,6 @@
 #include "enquiry/page_starts.h"
 #include "format/dates.h"
 #include "format/number_format.h"
-#include "format/packed_digits.h"
 
 namespace {
 
@@ -28,6 +28,10 @@ constexpr std::int16_t kFirstListRow = 5;
 constexpr std::int16_t kRightHalf = 41;
 constexpr std::int16_t kStateOffset = 28;  // state text from column c + 28
 constexpr char kAmountMask[] = "ZZ,ZZZ,ZZ9";
+// A receipt's amount that its ten columns cannot show whole runs on into
+// the two blanks before the state text, keeping one of them when it can.
+constexpr std::size_t kReceiptAmountRoom = 11;
+constexpr std::size_t kReceiptAmountMostRoom = 12;
 
 // Screen state, set up again each time the screen is entered.
 std::int16_t PageNumber = 1;
@@ -51,8 +55,6 @@ std::int32_t same_key_run = 0;
 
 // The translated texts of this entry.
 Text page_mask, pending_text, returned_text, total_label;
-
-ReceiptsKeyWaitHook key_wait_hook = nullptr;
 
 void NoteReceiptRead() {
     Text key(ReceiptRecord, rec::kKeySize);
@@ -123,10 +125,14 @@ void WriteReceipt() {
     std::int32_t amount = 0;
     std::memcpy(&amount, ReceiptRecord + rec::kAmount, sizeof amount);
     const Text code = UnpackDigits(Text(ReceiptRecord, rec::kEstate + 2 * rec::kCodeSize));
+    Text shown_amount = FormatWholeAmount(kAmountMask, amount, kReceiptAmountRoom);
+    if (shown_amount.empty())
+        shown_amount = FormatWholeAmount(kAmountMask, amount, kReceiptAmountMostRoom);
+    if (shown_amount.empty()) shown_amount = FormatAmount(kAmountMask, amount);
     MoveCursor(row, column);
     WriteText(code.substr(code.size() - 3) + "  " +
               FormatDate(Text(ReceiptRecord + rec::kDate, rec::kDateSize), 0, "dma") + " " +
-              FormatAmount(kAmountMask, amount));
+              shown_amount);
     TabTo(static_cast<std::int16_t>(column + kStateOffset));
     WriteText(ReceiptRecord[rec::kState] == 'P' ? pending_text : returned_text);
     if (PageNumber > pages_counted) ReceiptsTotal += amount;
@@ -159,12 +165,17 @@ void ListPage() {
 }
 
 // Writes the total after the last receipt: beside it when it stands in the
-// left half, else in the right half of the next row.
+// left half, else in the right half of the next row. A total too large for
+// its ten columns takes the rest of the row.
 void WriteTotal() {
     if (PageReceiptCount % 2 == 0) NewLine();
     MoveCursor(CursorRow(), kRightHalf);
     SetColourScheme("n");
-    WriteText(total_label + FormatAmount(kAmountMask, ReceiptsTotal));
+    const int room = ScreenColumns() - kRightHalf + 1 - static_cast<int>(total_label.size());
+    Text total =
+        FormatWholeAmount(kAmountMask, ReceiptsTotal, static_cast<std::size_t>(std::max(room, 0)));
+    if (total.empty()) total = FormatAmount(kAmountMask, ReceiptsTotal);
+    WriteText(total_label + total);
 }
 
 // Waits for one of the offered keys; other keys and clicks change nothing.
@@ -174,7 +185,6 @@ KeyCode WaitForOfferedKey(bool page_up, bool page_down) {
     if (page_down) OfferedKeys += ",5100";
     SetExitKeys("a", OfferedKeys);
     FlushInput();
-    if (key_wait_hook != nullptr) key_wait_hook();
     std::int16_t key = 0;
     for (;;) {
         WaitKeyOrClick(key);
@@ -193,10 +203,6 @@ void ClearListArea() {
 }
 
 }  // namespace
-
-void SetReceiptsKeyWaitHook(ReceiptsKeyWaitHook hook) {
-    key_wait_hook = hook;
-}
 
 void ShowEstateReceipts() {
     PageNumber = 1;

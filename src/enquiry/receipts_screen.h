@@ -12,9 +12,3 @@
 // however the operator paged; every page can be reached, also beyond the 22
 // page starts PageStartKeys holds. Nothing is written to any file.
 void ShowEstateReceipts();
-
-// Seam for tests and benchmarks: at the foot of every page, once the keys
-// typed before it are discarded and just before the screen waits for a key,
-// the hook is called (nothing when nullptr).
-using ReceiptsKeyWaitHook = void (*)();
-void SetReceiptsKeyWaitHook(ReceiptsKeyWaitHook hook);

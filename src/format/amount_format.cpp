@@ -1,11 +1,39 @@
-#include "app/session_config.h"
 #include "format/number_format.h"
+
+#include "app/session_config.h"
 
 namespace {
 
 // Pesetas per euro. Kept in single precision on purpose: the suite has always
 // converted with this float, and its printed pesetas must stay the same.
 constexpr float kPesetasPerEuro = 166.386f;
+
+// Fill positions added to a mask to see the amount whole: room for more
+// digits than any amount the suite stores or totals.
+constexpr std::size_t kWholeRoom = 64;
+
+// The mask with `extra` more fill positions on its left, after a leading
+// sign. FormatAmount keeps the last fill character it meets, so a mask
+// filled with "*" keeps its fill.
+Text WidenedMask(const Text& mask, std::size_t extra) {
+    const std::size_t at = !mask.empty() && (mask[0] == '-' || mask[0] == '+') ? 1 : 0;
+    return mask.substr(0, at) + Text(extra, 'Z') + mask.substr(at);
+}
+
+Text WithoutSeparators(Text mask) {
+    for (char& c : mask)
+        if (c == ',') c = 'Z';
+    return mask;
+}
+
+// The text without the fill before its first digit (after a leading sign
+// position too), as it reads when written from a column's start.
+Text WithoutLeadingFill(const Text& text) {
+    const std::size_t sign = !text.empty() && (text[0] == '-' || text[0] == '+') ? 1 : 0;
+    const std::size_t first = text.find_first_not_of(" *", sign);
+    if (first == Text::npos) return text.substr(0, sign);
+    return text.substr(0, sign) + text.substr(first);
+}
 
 }  // namespace
 
@@ -83,4 +111,15 @@ Text FormatAmount(const Text& mask, double amount) {
         }
     }
     return FormatNumber(normal, value);
+}
+
+Text FormatWholeAmount(const Text& mask, double amount, std::size_t max_width) {
+    const Text shown = FormatAmount(mask, amount);
+    const Text whole = WithoutLeadingFill(FormatAmount(WidenedMask(mask, kWholeRoom), amount));
+    if (WithoutLeadingFill(shown) == whole) return shown;
+    if (whole.size() <= max_width) return whole;
+    const Text plain =
+        WithoutLeadingFill(FormatAmount(WidenedMask(WithoutSeparators(mask), kWholeRoom), amount));
+    if (plain.size() <= max_width) return plain;
+    return {};
 }

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "format/packed_digits.h"
+#include "app/packed_digits.h"
 
 namespace {
 

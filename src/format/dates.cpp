@@ -3,10 +3,11 @@
 #include <cstring>
 #include <string>
 #include <utility>
+#include <vector>
 
+#include "app/packed_digits.h"
 #include "app/session_config.h"
 #include "format/date_names.h"
-#include "format/packed_digits.h"
 #include "format/user_settings.h"
 
 namespace {
@@ -65,6 +66,100 @@ Text WithoutLeadingZeros(int n) {
 Text TwoDigitText(int n) {
     Text text = std::to_string(n);
     return text.size() < 2 ? "0" + text : text;
+}
+
+// The parts a selector asks for: letters d, m, a in either case.
+struct WantedParts {
+    bool day = false;
+    bool month = false;
+    bool year = false;
+};
+
+WantedParts ReadSelector(const Text& selector) {
+    WantedParts wanted;
+    for (char c : selector) {
+        if (c == 'd' || c == 'D') wanted.day = true;
+        if (c == 'm' || c == 'M') wanted.month = true;
+        if (c == 'a' || c == 'A') wanted.year = true;
+    }
+    return wanted;
+}
+
+// One part of a date text and the DatOrdre letter it stands for.
+struct DatePart {
+    char letter;
+    Text text;
+};
+
+// The month as a mode shows it: mode 0 its number, mode 1 the first three
+// letters of its name, mode 2 or more the whole name. A month outside 1..12
+// has no name.
+Text MonthText(int month, std::int16_t mode, const DateWords& words) {
+    if (mode == 0) return WithoutLeadingZeros(month);
+    const Text name = month >= 1 && month <= 12 ? words.months[month - 1] : "";
+    if (mode == 1) return name.empty() ? name : (name + "   ").substr(0, 3);
+    return name;
+}
+
+// The parts of the date in DatOrdre order. A lower-case or unknown letter in
+// the order, or a part the selector does not ask for, gives no part (and so
+// no joiner); month and day both 0 give no parts at all.
+std::vector<DatePart> OrderedParts(const CivilDate& civil, const Text& year,
+                                   const WantedParts& wanted, std::int16_t mode,
+                                   const DateWords& words) {
+    std::vector<DatePart> parts;
+    if (civil.month == 0 && civil.day == 0) return parts;
+    for (char letter : DatOrdre) {
+        if (letter == 'D' && wanted.day)
+            parts.push_back({letter, WithoutLeadingZeros(civil.day)});
+        else if (letter == 'A' && wanted.year)
+            parts.push_back({letter, year});
+        else if (letter == 'M' && wanted.month)
+            parts.push_back({letter, MonthText(civil.month, mode, words)});
+    }
+    return parts;
+}
+
+// Mode -1 and below: "yyyy-mm-dd".
+Text IsoDate(const CivilDate& civil, const Text& year) {
+    return year + "-" + TwoDigitText(civil.month) + "-" + TwoDigitText(civil.day);
+}
+
+// Modes 0 and 1: the parts joined by DatCaracter, blank-padded or cut to the
+// width the selector and the mode give.
+Text ShortDate(const std::vector<DatePart>& parts, const Text& selector, const WantedParts& wanted,
+               std::int16_t mode) {
+    Text text;
+    for (const DatePart& part : parts) {
+        if (!text.empty()) text += DatCaracter[0];
+        text += part.text;
+    }
+    std::ptrdiff_t width = static_cast<std::ptrdiff_t>(selector.size()) - 1;
+    if (wanted.month) width += mode + 2;
+    if (wanted.year) width += 4;
+    if (wanted.day) width += 2;
+    if (width < 0) width = 0;
+    text.resize(static_cast<std::size_t>(width), ' ');
+    return text;
+}
+
+// Mode 2 and above: the parts joined by the language's connectors, the one
+// before the month chosen by the month name's initial.
+Text LongDate(const std::vector<DatePart>& parts, const DateWords& words) {
+    Text text;
+    for (const DatePart& part : parts) {
+        if (!text.empty()) {
+            if (part.letter == 'M') {
+                const char initial = part.text.empty() ? 0 : part.text[0];
+                const bool vowel = std::strchr("AEIOUaeiou", initial) != nullptr && initial != 0;
+                text += vowel ? words.before_vowel : words.before_consonant;
+            } else {
+                text += words.before_day_or_year;
+            }
+        }
+        text += part.text;
+    }
+    return text;
 }
 
 }  // namespace
@@ -133,62 +228,12 @@ std::int16_t DayOfWeek(const Text& date) {
 Text FormatDate(const Text& date, std::int16_t mode, const Text& selector) {
     LoadDateSettings();
     const CivilDate civil = TakeApart(date);
-    const Text digits = DateDigits(date);
-    const Text year = digits.substr(0, 4);
-    if (mode < 0) return year + "-" + TwoDigitText(civil.month) + "-" + TwoDigitText(civil.day);
+    const Text year = DateDigits(date).substr(0, 4);
+    if (mode < 0) return IsoDate(civil, year);
 
     const DateWords& words = DateWordsFor(LanguageCode);
-    bool wants_day = false, wants_month = false, wants_year = false;
-    for (char c : selector) {
-        if (c == 'd' || c == 'D') wants_day = true;
-        if (c == 'm' || c == 'M') wants_month = true;
-        if (c == 'a' || c == 'A') wants_year = true;
-    }
-
-    Text text;
-    if (civil.month != 0 || civil.day != 0) {
-        for (char letter : DatOrdre) {
-            Text part;
-            if (letter == 'D' && wants_day) {
-                part = WithoutLeadingZeros(civil.day);
-            } else if (letter == 'A' && wants_year) {
-                part = year;
-            } else if (letter == 'M' && wants_month) {
-                const Text name =
-                    civil.month >= 1 && civil.month <= 12 ? words.months[civil.month - 1] : "";
-                if (mode >= 2)
-                    part = name;
-                else if (mode == 1)
-                    part = name.empty() ? name : (name + "   ").substr(0, 3);
-                else
-                    part = WithoutLeadingZeros(civil.month);
-            } else {
-                // A lower-case or unknown letter in the order, or a part the
-                // selector does not ask for: nothing, not even a joiner.
-                continue;
-            }
-            if (!text.empty()) {
-                if (mode < 2) {
-                    text += DatCaracter[0];
-                } else if (letter == 'M') {
-                    const char initial = part.empty() ? 0 : part[0];
-                    const bool vowel =
-                        std::strchr("AEIOUaeiou", initial) != nullptr && initial != 0;
-                    text += vowel ? words.before_vowel : words.before_consonant;
-                } else {
-                    text += words.before_day_or_year;
-                }
-            }
-            text += part;
-        }
-    }
-    if (mode >= 2) return text;
-
-    std::ptrdiff_t width = static_cast<std::ptrdiff_t>(selector.size()) - 1;
-    if (wants_month) width += mode + 2;
-    if (wants_year) width += 4;
-    if (wants_day) width += 2;
-    if (width < 0) width = 0;
-    text.resize(static_cast<std::size_t>(width), ' ');
-    return text;
+    const WantedParts wanted = ReadSelector(selector);
+    const std::vector<DatePart> parts = OrderedParts(civil, year, wanted, mode, words);
+    if (mode >= 2) return LongDate(parts, words);
+    return ShortDate(parts, selector, wanted, mode);
 }

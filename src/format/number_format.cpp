@@ -89,6 +89,187 @@ Text PlainNumber(const Text& digits, std::size_t places, bool negative, std::siz
     return Text(width - plain.size(), ' ') + plain;
 }
 
+// What a point or thousands separator beside the last digit place written
+// becomes. ch is the fill of that place: '\0' after a "9" (separators stay),
+// ' ' after a "Z", '*' after a "*"; blanked says the place showed no digit,
+// which fills a point beside it too.
+struct Fill {
+    char ch = '\0';
+    bool blanked = false;
+};
+
+// The decimals of a mask: D, the digit and sign places after its first
+// point; P, the digit places right after it, which set the rounding.
+struct MaskDecimals {
+    std::ptrdiff_t places = 0;
+    std::size_t rounding_places = 0;
+};
+
+MaskDecimals ReadMaskDecimals(const Text& mask) {
+    MaskDecimals decimals;
+    const std::size_t point = mask.find('.');
+    if (point == Text::npos || point + 1 >= mask.size()) return decimals;
+    for (std::size_t i = point + 1; i < mask.size(); ++i)
+        if (IsDigitPlace(mask[i]) || mask[i] == '-' || mask[i] == '+') ++decimals.places;
+    for (std::size_t i = point + 1; i < mask.size() && IsDigitPlace(mask[i]); ++i)
+        ++decimals.rounding_places;
+    return decimals;
+}
+
+// The 1-based index in digits of the last digit that is not "0"; 0 when
+// there is none.
+std::ptrdiff_t LastNonZero(const Text& digits) {
+    const std::size_t last = digits.find_last_not_of('0');
+    return last == Text::npos ? 0 : static_cast<std::ptrdiff_t>(last) + 1;
+}
+
+// The mask written from its last place towards its first, in two passes
+// that share the place reached and the fill.
+struct MaskWriter {
+    MaskWriter(const Text& mask_text, std::ptrdiff_t decimal_places_of_mask, bool is_negative)
+        : mask(mask_text),
+          out(mask_text),
+          length(static_cast<std::ptrdiff_t>(mask_text.size())),
+          at(length),
+          decimal_places(decimal_places_of_mask),
+          negative(is_negative) {}
+
+    const Text& mask;
+    Text out;  // literals are already in place
+    const std::ptrdiff_t length;
+    std::ptrdiff_t at;  // 1-based place being written; below 1 when done
+    // D until the first pass writes the point, then 0: places from the
+    // point on count as the integer part from there.
+    std::ptrdiff_t decimal_places;
+    bool negative;
+    Fill fill;
+
+    bool InIntegerPart(std::ptrdiff_t place) const { return place < length - decimal_places; }
+    char Point() const { return fill.blanked ? fill.ch : DecCaracter; }
+};
+
+// The first pass: the digits, from the last one backwards, into the digit
+// places, with the separators and sign places met on the way; stops when
+// every digit is placed. False when the mask ran out first.
+bool PlaceDigits(MaskWriter& w, const Text& digits, std::size_t rounding_places) {
+    const std::ptrdiff_t digit_count = static_cast<std::ptrdiff_t>(digits.size());
+    const std::ptrdiff_t last_non_zero = LastNonZero(digits);
+    // x: the 1-based index in digits of the next one to place, 0 or less
+    // when all are placed. It starts past the digits by as many places as
+    // the mask has sign places after its point.
+    std::ptrdiff_t x =
+        w.decimal_places + digit_count - static_cast<std::ptrdiff_t>(rounding_places);
+    auto digit_at = [&](std::ptrdiff_t k) -> char {
+        return k >= 1 && k <= digit_count ? digits[k - 1] : '\0';
+    };
+    for (; w.at >= 1 && x > 0; --w.at) {
+        char& cell = w.out[w.at - 1];
+        const char digit = digit_at(x);
+        switch (w.mask[w.at - 1]) {
+            case '9':
+                cell = digit ? digit : '0';
+                w.fill = {};
+                --x;
+                break;
+            case 'Z':
+            case 'z':
+                if (w.InIntegerPart(w.at)) {
+                    cell = digit ? digit : ' ';
+                    w.fill = {' ', !digit};
+                } else if (x <= last_non_zero || w.decimal_places == 0) {
+                    cell = digit ? digit : '0';
+                    w.fill = {' ', !digit};
+                } else {
+                    // Trailing zero decimals under "Z" are blanked.
+                    cell = ' ';
+                    w.fill = {' ', true};
+                }
+                --x;
+                break;
+            case '*':
+                cell = digit ? digit : '*';
+                w.fill = {'*', !digit};
+                --x;
+                break;
+            case '.':
+                cell = w.Point();
+                w.decimal_places = 0;
+                break;
+            case ',':
+                cell = MilCaracter;
+                break;
+            case '-':
+                cell = w.negative ? '-' : ' ';
+                if (w.decimal_places > 0) --x;
+                break;
+            case '+':
+                cell = w.negative ? '-' : '+';
+                if (w.decimal_places > 0) --x;
+                break;
+            default:
+                break;
+        }
+    }
+    return x <= 0;
+}
+
+// The second pass: the places left of the digits get their fill ("0", blank
+// or "*"), separators beside a fill take it, and a negative value without a
+// sign place takes a floating "-" in the first of them that is a "Z", "z",
+// "*", "," or an integer "9" (so -0.50 under "ZZ9.99" shows "  -'50").
+// False when that minus found no place.
+bool FillLeading(MaskWriter& w, bool is_zero, bool has_sign_place) {
+    bool minus_pending = w.negative && !has_sign_place;
+    for (; w.at >= 1; --w.at) {
+        char& cell = w.out[w.at - 1];
+        const char c = w.mask[w.at - 1];
+        const bool takes_minus = minus_pending && (c == 'Z' || c == 'z' || c == '*' || c == ',' ||
+                                                   (c == '9' && w.InIntegerPart(w.at)));
+        if (takes_minus) {
+            cell = '-';
+            minus_pending = false;
+            w.negative = false;
+            if (c == '9') w.fill = {};
+            continue;
+        }
+        switch (c) {
+            case '9':
+                cell = '0';
+                w.fill = {};
+                break;
+            case 'Z':
+            case 'z':
+                if (w.InIntegerPart(w.at) || is_zero) {
+                    cell = ' ';
+                    w.fill = {' ', true};
+                } else {
+                    cell = '0';
+                    w.fill = {' ', false};
+                }
+                break;
+            case '*':
+                cell = w.InIntegerPart(w.at) ? '*' : '0';
+                w.fill = {'*', false};
+                break;
+            case ',':
+                cell = w.fill.ch != '\0' ? w.fill.ch : MilCaracter;
+                break;
+            case '.':
+                cell = w.Point();
+                break;
+            case '-':
+                cell = w.negative ? '-' : ' ';
+                break;
+            case '+':
+                cell = w.negative ? '-' : '+';
+                break;
+            default:
+                break;
+        }
+    }
+    return !minus_pending;
+}
+
 }  // namespace
 
 void ResetNumberSettings() {
@@ -99,155 +280,21 @@ void ResetNumberSettings() {
 
 Text FormatNumber(const Text& mask, double value) {
     LoadNumberSettings();
-    const std::ptrdiff_t length = static_cast<std::ptrdiff_t>(mask.size());
     if (!std::isfinite(value)) return Text(mask.size(), '!');
 
     const bool has_sign_place = mask.find_first_of("-+") != Text::npos;
-
-    // D: the digit and sign places after the first point; P: the digit
-    // places right after it, which set the rounding.
-    std::ptrdiff_t decimal_places = 0;
-    std::size_t rounding_places = 0;
-    const std::size_t point = mask.find('.');
-    if (point != Text::npos && point + 1 < mask.size()) {
-        for (std::size_t i = point + 1; i < mask.size(); ++i)
-            if (IsDigitPlace(mask[i]) || mask[i] == '-' || mask[i] == '+') ++decimal_places;
-        for (std::size_t i = point + 1; i < mask.size() && IsDigitPlace(mask[i]); ++i)
-            ++rounding_places;
-    }
-
-    const Text digits = ScaledDigits(std::fabs(value), rounding_places);
-    const std::ptrdiff_t digit_count = static_cast<std::ptrdiff_t>(digits.size());
+    const MaskDecimals decimals = ReadMaskDecimals(mask);
+    const Text digits = ScaledDigits(std::fabs(value), decimals.rounding_places);
     // A value that rounds to zero has no sign to show: a floating minus
     // would take the place of its only "0" and show a lone "-".
-    bool negative = value < 0 && !digits.empty();
-    const bool is_zero = digits.empty();
-    std::ptrdiff_t last_non_zero = 0;  // 1-based; 0 when all digits are zero
-    for (std::ptrdiff_t k = digit_count; k >= 1; --k) {
-        if (digits[k - 1] != '0') {
-            last_non_zero = k;
-            break;
-        }
-    }
+    MaskWriter writer(mask, decimals.places, value < 0 && !digits.empty());
 
-    // Digits are placed from the last one backwards; x is the 1-based index
-    // in digits of the next one, 0 or less when all are placed.
-    std::ptrdiff_t x = decimal_places + digit_count - static_cast<std::ptrdiff_t>(rounding_places);
-    auto digit_at = [&](std::ptrdiff_t k) -> char {
-        return k >= 1 && k <= digit_count ? digits[k - 1] : '\0';
-    };
-    auto in_integer_part = [&](std::ptrdiff_t i) { return i < length - decimal_places; };
-
-    // The fill state: the fill character of the last digit place written,
-    // plus 256 when that place had no digit (decimals blanked).
-    int fill = 0;
-    Text out = mask;
-    std::ptrdiff_t i = length;  // 1-based position being written
-    for (; i >= 1 && x > 0; --i) {
-        char& cell = out[i - 1];
-        const char digit = digit_at(x);
-        switch (mask[i - 1]) {
-            case '9':
-                cell = digit ? digit : '0';
-                fill = 0;
-                --x;
-                break;
-            case 'Z':
-            case 'z':
-                if (in_integer_part(i)) {
-                    cell = digit ? digit : ' ';
-                    fill = digit ? ' ' : ' ' + 256;
-                } else if (x <= last_non_zero || decimal_places == 0) {
-                    cell = digit ? digit : '0';
-                    fill = digit ? ' ' : ' ' + 256;
-                } else {
-                    // Trailing zero decimals under "Z" are blanked.
-                    cell = ' ';
-                    fill = ' ' + 256;
-                }
-                --x;
-                break;
-            case '*':
-                cell = digit ? digit : '*';
-                fill = digit ? '*' : '*' + 256;
-                --x;
-                break;
-            case '.':
-                cell = fill >= 256 ? static_cast<char>(fill - 256) : DecCaracter;
-                decimal_places = 0;
-                break;
-            case ',':
-                cell = MilCaracter;
-                break;
-            case '-':
-                cell = negative ? '-' : ' ';
-                if (decimal_places > 0) --x;
-                break;
-            case '+':
-                cell = negative ? '-' : '+';
-                if (decimal_places > 0) --x;
-                break;
-            default:
-                break;
-        }
-    }
-
-    if (x > 0 || (negative && !has_sign_place && i < 1))
-        return PlainNumber(digits, rounding_places, negative, mask.size());
-
-    // The floating minus: a negative value without a sign place takes a "-"
-    // in the first place of the second pass that is a "Z", "z", "*", "," or
-    // an integer "9" (so -0.50 under "ZZ9.99" shows "  -'50").
-    bool minus_pending = negative && !has_sign_place;
-    for (; i >= 1; --i) {
-        char& cell = out[i - 1];
-        const char c = mask[i - 1];
-        const bool takes_minus = minus_pending && (c == 'Z' || c == 'z' || c == '*' || c == ',' ||
-                                                   (c == '9' && in_integer_part(i)));
-        if (takes_minus) {
-            cell = '-';
-            minus_pending = false;
-            negative = false;
-            if (c == '9') fill = 0;
-            continue;
-        }
-        switch (c) {
-            case '9':
-                cell = '0';
-                fill = 0;
-                break;
-            case 'Z':
-            case 'z':
-                if (in_integer_part(i) || is_zero) {
-                    cell = ' ';
-                    fill = ' ' + 256;
-                } else {
-                    cell = '0';
-                    fill = ' ';
-                }
-                break;
-            case '*':
-                cell = in_integer_part(i) ? '*' : '0';
-                fill = '*';
-                break;
-            case ',':
-                cell = fill != 0 ? static_cast<char>(fill & 255) : MilCaracter;
-                break;
-            case '.':
-                cell = fill >= 256 ? static_cast<char>(fill - 256) : DecCaracter;
-                break;
-            case '-':
-                cell = negative ? '-' : ' ';
-                break;
-            case '+':
-                cell = negative ? '-' : '+';
-                break;
-            default:
-                break;
-        }
-    }
+    const bool placed = PlaceDigits(writer, digits, decimals.rounding_places);
+    if (!placed || (writer.negative && !has_sign_place && writer.at < 1))
+        return PlainNumber(digits, decimals.rounding_places, writer.negative, mask.size());
     // Nowhere to put the minus: show the plain number rather than a negative
     // value without its sign.
-    if (minus_pending) return PlainNumber(digits, rounding_places, true, mask.size());
-    return out;
+    if (!FillLeading(writer, digits.empty(), has_sign_place))
+        return PlainNumber(digits, decimals.rounding_places, true, mask.size());
+    return writer.out;
 }

@@ -1,4 +1,5 @@
-// Numbers and money amounts through edit masks.
+// Numbers and money amounts through edit masks. Implemented by
+// number_format.cpp and amount_format.cpp (FormatAmount).
 //
 // A mask is a text of placeholders and literals: "9" a digit (0 when empty),
 // "Z"/"z" a digit (blank when empty, trailing zero decimals blanked), "*" a
@@ -12,6 +13,8 @@
 // [Usuari] of NUVROOT + "Vesk.ini", "'" and "." when absent or blank. They are
 // read on the first format of the run and kept.
 #pragma once
+
+#include <cstddef>
 
 #include "app/basic_types.h"
 
@@ -37,6 +40,15 @@ Text FormatNumber(const Text& mask, double value);
 // and place, thousands separators, fill ("Z" or "*") and forced last digit
 // ("9" before the point, or a non-zero amount) are kept. Never fails.
 Text FormatAmount(const Text& mask, double amount);
+
+// amount as FormatAmount shows it through mask when that shows it whole:
+// every digit, with the thousands separators the mask asks for. Otherwise
+// the amount with room enough, without leading fill (so a caller writes it
+// from the column's start and lets it run on to the right), in at most
+// max_width characters: with the separators when they fit, else without;
+// all the decimals the currency shows in either case. The empty text when
+// not even that fits.
+Text FormatWholeAmount(const Text& mask, double amount, std::size_t max_width);
 
 // Forgets the loaded separators so that the next format reads Vesk.ini
 // again. For tests; the program itself never reloads them.

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "forms/form_tables.h"
+#include "data/form_tables.h"
 
 namespace {
 
@@ -12,36 +12,39 @@ std::int16_t ClampToInt16(int value) {
 
 }  // namespace
 
+FieldView ViewField(int form, int field) {
+    FieldView view;
+    view.row = FieldSpec(field, kFieldRow, form);
+    view.label_column = FieldSpec(field, kFieldColumn, form);
+    view.length = FieldSpec(field, kFieldLength, form);
+    view.line_width = std::max<std::int16_t>(FieldSpec(field, kFieldLineWidth, form), 0);
+    view.description_width =
+        std::max<std::int16_t>(FieldSpec(field, kFieldDescriptionWidth, form), 0);
+    view.flags = FieldSpec(field, kFieldFlags, form);
+    view.check = FieldSpec(field, kFieldCheck, form);
+    view.browse = FieldSpec(field, kFieldBrowse, form);
+    view.label = FieldLabel(field, form);
+    view.options = FieldOptions(field, form);
+    view.value_column = ClampToInt16(view.label_column + static_cast<int>(view.label.size()));
+    return view;
+}
+
 bool IsDisplayOnly(int form, int field) {
-    return (FieldSpec(field, 5, form) & kFlagDisplayOnly) != 0;
+    return (FieldSpec(field, kFieldFlags, form) & kFlagDisplayOnly) != 0;
 }
 
-std::int16_t FieldRow(int form, int field) {
-    return FieldSpec(field, 0, form);
-}
-
-std::int16_t ValueColumn(int form, int field) {
-    return ClampToInt16(FieldSpec(field, 1, form) +
-                        static_cast<int>(FieldLabel(field, form).size()));
-}
-
-std::int16_t LineWidth(int form, int field) {
-    return std::max<std::int16_t>(FieldSpec(field, 3, form), 0);
-}
-
-FieldArea FieldAreaOf(int form, int field) {
-    int length = std::max<std::int16_t>(FieldSpec(field, 2, form), 0);
-    int width = LineWidth(form, field);
+FieldArea FieldAreaOf(const FieldView& view) {
+    int length = std::max<std::int16_t>(view.length, 0);
+    int width = view.line_width;
     int line = width == 0 ? length : width;
     // Every row the value is shown on counts, the last, shorter one too:
     // length / width alone would drop that row, and leave a value shorter
     // than its line width with no clickable row at all.
     int rows = width == 0 ? 1 : std::max(1, (length + width - 1) / width);
     FieldArea area;
-    area.top = FieldRow(form, field);
-    area.left = FieldSpec(field, 1, form);
+    area.top = view.row;
+    area.left = view.label_column;
     area.rows = rows;
-    area.columns = static_cast<int>(FieldLabel(field, form).size()) + line +
-                   std::max<std::int16_t>(FieldSpec(field, 4, form), 0);
+    area.columns = static_cast<int>(view.label.size()) + line + view.description_width;
     return area;
 }

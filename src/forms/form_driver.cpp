@@ -10,14 +10,12 @@
 #include "console/console.h"
 #include "console/field_editor.h"
 #include "console/keyboard.h"
-#include "console/windows.h"
+#include "console/window_stack.h"
 #include "data/browse.h"
+#include "data/form_tables.h"
 #include "forms/field_layout.h"
-#include "forms/form_tables.h"
 
 namespace {
-
-constexpr KeyCode kCtrlB = 2;  // ends a form like End
 
 struct EditableRange {
     int first = 0;  // 0 when the form has no editable field
@@ -38,19 +36,17 @@ bool AllBlank(const Text& text) {
     return text.find_first_not_of(' ') == Text::npos;
 }
 
-void BlankDescription(int form, int field) {
-    std::int16_t width = FieldSpec(field, 4, form);
-    if (width <= 0 || IsDisplayOnly(form, field)) return;
-    LocateInWindow(FieldRow(form, field),
-                   static_cast<std::int16_t>(ValueColumn(form, field) + FieldSpec(field, 2, form)));
-    WriteBlanks(width);
+void BlankDescription(const FieldView& view) {
+    if (view.description_width <= 0 || view.DisplayOnly()) return;
+    LocateInWindow(view.row, static_cast<std::int16_t>(view.value_column + view.length));
+    WriteBlanks(view.description_width);
 }
 
 // A pick in the field's browse stores the chosen code through AfterBrowse
 // and moves on as Down would, or ends the form as Enter would when this is
 // its last field and nothing is linked to it. A cancelled browse gives 0.
-KeyCode OfferBrowse(int form, int field) {
-    std::int16_t browse = FieldSpec(field, 7, form);
+KeyCode OfferBrowse(int form, int field, const FieldView& view) {
+    std::int16_t browse = view.browse;
     if (browse == 0) return 0;
     std::int16_t result = -1;
     BrowseLookup(browse, result);
@@ -60,33 +56,49 @@ KeyCode OfferBrowse(int form, int field) {
     return keys::kDown;
 }
 
+// Where the cursor starts: on the first character, or with flag 8 after the
+// last non-blank one.
+std::int16_t StartPosition(const FieldView& view, const Text& working) {
+    if (!view.CursorAtEnd()) return 1;
+    // A full field of the largest length puts the cursor at 32768, which a
+    // 16-bit position cannot hold: it stays at 32767.
+    std::size_t used = working.find_last_not_of(' ');
+    std::size_t after = used == Text::npos ? 1 : std::min<std::size_t>(used + 2, 32767);
+    return static_cast<std::int16_t>(after);
+}
+
+// After an edit, the text as typed at the value's place and the description
+// area blank again. A hidden entry keeps its mask on the screen: its text is
+// never written out.
+void ShowTypedText(const FieldView& view, const Text& working) {
+    if (view.description_width <= 0) return;
+    LocateInWindow(view.row, view.value_column);
+    if (view.Hidden())
+        MoveCursor(CursorRow(), static_cast<std::int16_t>(CursorColumn() + working.size()));
+    else
+        WriteText(working);
+    WriteBlanks(view.description_width);
+}
+
 // Edits one field; last_key becomes the key the driver acts on. A display
 // only field is not edited and last_key stays as it was, so the key that led
 // to it is applied again and the field is passed over.
 void EditCurrentField(int form, int field, KeyCode& last_key) {
     if (IsDisplayOnly(form, field)) return;
-    std::int16_t flags = FieldSpec(field, 5, form);
-    bool blank_start = (flags & (kFlagStartBlank | kFlagHidden)) != 0;
+    const FieldView view = ViewField(form, field);
     SetExitKeys("+ea", FormKeys(form) + ",3b00");
-    if (flags & kFlagHidden) SetExitKeys("h", "");
+    if (view.Hidden()) SetExitKeys("h", "");
 
     Text stored = FieldValue(field, form);
-    Text working = blank_start ? Text(stored.size(), ' ') : stored;
-    BlankDescription(form, field);
+    Text working = view.StartsBlank() ? Text(stored.size(), ' ') : stored;
+    BlankDescription(view);
 
     for (;;) {
-        SetFieldChoices(FieldOptions(field, form));
-        std::int16_t position = 1;
-        if (flags & kFlagCursorAtEnd) {
-            // A full field of the largest length puts the cursor at 32768,
-            // which a 16-bit position cannot hold: it stays at 32767.
-            std::size_t used = working.find_last_not_of(' ');
-            std::size_t after = used == Text::npos ? 1 : std::min<std::size_t>(used + 2, 32767);
-            position = static_cast<std::int16_t>(after);
-        }
-        std::int16_t row = FieldRow(form, field);
-        std::int16_t column = ValueColumn(form, field);
-        std::int16_t width = FieldSpec(field, 3, form);
+        SetFieldChoices(view.options);
+        std::int16_t position = StartPosition(view, working);
+        std::int16_t row = view.row;
+        std::int16_t column = view.value_column;
+        std::int16_t width = view.line_width;
         EditField(row, column, width, working, position, last_key);
 
         if (last_key == keys::kF1) {
@@ -98,32 +110,23 @@ void EditCurrentField(int form, int field, KeyCode& last_key) {
             break;
         }
         if (last_key == keys::kF4) {
-            last_key = OfferBrowse(form, field);
+            last_key = OfferBrowse(form, field, view);
             break;
         }
-        if (FieldSpec(field, 4, form) > 0) {
-            // A hidden entry keeps its mask on the screen: its text is never
-            // written out.
-            LocateInWindow(FieldRow(form, field), ValueColumn(form, field));
-            if (flags & kFlagHidden)
-                MoveCursor(CursorRow(), static_cast<std::int16_t>(CursorColumn() + working.size()));
-            else
-                WriteText(working);
-            WriteBlanks(FieldSpec(field, 4, form));
-        }
+        ShowTypedText(view, working);
         if (last_key == keys::kEsc) {
             DisplayField(static_cast<std::int16_t>(form), static_cast<std::int16_t>(field));
             break;
         }
         // A blank start left blank keeps what the field held.
-        if (blank_start && AllBlank(working)) working = stored;
+        if (view.StartsBlank() && AllBlank(working)) working = stored;
         if (SetFieldValue(static_cast<std::int16_t>(form), working,
                           static_cast<std::int16_t>(field), last_key) == 0)
             break;
         Beep();
     }
 
-    if (flags & kFlagHidden) SetExitKeys("v", "");
+    if (view.Hidden()) SetExitKeys("v", "");
     SetExitKeys("-", "");
 }
 
@@ -133,12 +136,12 @@ int FieldUnderClick(int form, KeyCode key) {
     int cell = -static_cast<int>(key);
     // A form without a window (top row 0) counts from the screen, whatever
     // its other window entries say.
-    bool windowed = FormWindow(1, form) != 0;
-    int row = cell % 100 - (windowed ? FormWindow(1, form) : 0);
-    int column = cell / 100 - (windowed ? FormWindow(2, form) : 0);
+    bool windowed = FormWindow(kWindowTop, form) != 0;
+    int row = cell % 100 - (windowed ? FormWindow(kWindowTop, form) : 0);
+    int column = cell / 100 - (windowed ? FormWindow(kWindowLeft, form) : 0);
     for (int field = 1; field <= FormFieldCount(form); ++field) {
         if (IsDisplayOnly(form, field)) continue;
-        FieldArea area = FieldAreaOf(form, field);
+        FieldArea area = FieldAreaOf(ViewField(form, field));
         if (row >= area.top && row < area.top + area.rows && column >= area.left &&
             column < area.left + area.columns)
             return field;
@@ -147,7 +150,7 @@ int FieldUnderClick(int form, KeyCode key) {
 }
 
 bool EndsTheCaller(KeyCode key) {
-    return key == keys::kPgUp || key == keys::kPgDn || key == keys::kEnd || key == kCtrlB ||
+    return key == keys::kPgUp || key == keys::kPgDn || key == keys::kEnd || key == keys::kCtrlB ||
            key == keys::kEnter || key == keys::kDown || key == keys::kUp;
 }
 
@@ -165,7 +168,7 @@ void EditFields(int form, bool linked_run, KeyCode& last_key) {
             current = range.first;
         } else if (key == keys::kPgDn) {
             current = range.last;
-        } else if (key == keys::kEnd || key == kCtrlB) {
+        } else if (key == keys::kEnd || key == keys::kCtrlB) {
             return;
         } else if (key == keys::kEsc) {
             if (current <= range.first) return;
@@ -208,11 +211,11 @@ void RunForm(std::int16_t& form_number, std::int16_t& last_key) {
         form_number = form_number == -32768 ? 32767 : static_cast<std::int16_t>(-form_number);
     int form = form_number;
 
-    bool windowed = FormWindow(1, form) != 0;
+    bool windowed = FormWindow(kWindowTop, form) != 0;
     if (windowed) {
         SetColourScheme("+n");
-        OpenWindow(FormWindow(1, form), FormWindow(2, form), FormWindow(3, form),
-                   FormWindow(4, form));
+        OpenWindow(FormWindow(kWindowTop, form), FormWindow(kWindowLeft, form),
+                   FormWindow(kWindowBottom, form), FormWindow(kWindowRight, form));
         DrawWindowFrame(2);
         SetColourScheme("-");
     }
@@ -226,4 +229,8 @@ void RunForm(std::int16_t& form_number, std::int16_t& last_key) {
     } while (CheckForm(form_number, last_key) == -1 && editable);
 
     if (windowed) CloseWindow();
+}
+
+void RegisterBrowseForms() {
+    SetBrowseForms({RunForm, SetFieldValue});
 }

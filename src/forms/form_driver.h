@@ -1,5 +1,6 @@
 // The form driver: runs a form of the form file, with this program's form
-// hooks and the program-wide text stack.
+// hooks. Implemented by form_driver.cpp (RunForm, RegisterBrowseForms) and
+// form_hooks.cpp (the hooks).
 #pragma once
 
 #include <cstdint>
@@ -22,5 +23,7 @@ std::int16_t SetFieldValue(std::int16_t form_number, const Text& value, std::int
 // 0 lets the form end, -1 makes the operator edit it again.
 std::int16_t CheckForm(std::int16_t form_number, std::int16_t key);
 
-void PushText(const Text& text);
-Text PopText();
+// Lets the browse, which sits below the form layer, run criteria forms
+// (RunForm) and store picks in form fields (SetFieldValue). Start-up calls
+// it.
+void RegisterBrowseForms();

@@ -1,23 +1,25 @@
 // This program's form hooks: drawing a form and its fields, storing a typed
 // value, and the check of the enquiry form (form 1), which looks the typed
 // estate code up in the estates file.
+#include "forms/form_driver.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
 #include "app/session_config.h"
+#include "app/text_stack.h"
 #include "console/colour_schemes.h"
 #include "console/console.h"
+#include "console/keyboard.h"
 #include "data/data_files.h"
+#include "data/form_tables.h"
 #include "data/record_ops.h"
 #include "format/code_keys.h"
 #include "forms/field_layout.h"
-#include "forms/form_driver.h"
-#include "forms/form_tables.h"
 
 namespace {
 
-constexpr std::int16_t kNumberCheck = 1;
 constexpr std::size_t kEstateKeyLength = 2;
 
 // The description of the choice entry whose code is exactly value; false
@@ -76,8 +78,9 @@ void DrawForm(std::int16_t form_number) {
     SetColourScheme("n");
     int count = FormFieldCount(form_number);
     for (int field = 1; field <= count; ++field) {
-        LocateInWindow(FieldRow(form_number, field), FieldSpec(field, 1, form_number));
-        WriteText(FieldLabel(field, form_number));
+        const FieldView view = ViewField(form_number, field);
+        LocateInWindow(view.row, view.label_column);
+        WriteText(view.label);
     }
     SetColourScheme("h");
     for (int field = 1; field <= count; ++field)
@@ -85,20 +88,18 @@ void DrawForm(std::int16_t form_number) {
 }
 
 void DisplayField(std::int16_t form_number, std::int16_t field) {
-    std::int16_t row = FieldRow(form_number, field);
-    std::int16_t column = ValueColumn(form_number, field);
+    const FieldView view = ViewField(form_number, field);
+    std::int16_t row = view.row;
+    std::int16_t column = view.value_column;
     LocateInWindow(row, column);
-    if (FieldSpec(field, 5, form_number) & kFlagHidden) return;
+    if (view.Hidden()) return;
 
     Text value = FieldValue(field, form_number);
-    Text options = FieldOptions(field, form_number);
-    std::int16_t width = LineWidth(form_number, field);
-    if (!options.empty()) {
+    std::int16_t width = view.line_width;
+    if (!view.options.empty()) {
         Text description;
-        if (FindChoice(options, value, description))
-            WriteText(FixedWidth(description,
-                                 FieldSpec(field, 2, form_number) +
-                                     std::max<std::int16_t>(FieldSpec(field, 4, form_number), 0)));
+        if (FindChoice(view.options, value, description))
+            WriteText(FixedWidth(description, view.length + view.description_width));
     } else if (width == 0) {
         WriteText(value);
     } else {
@@ -119,7 +120,7 @@ void DisplayField(std::int16_t form_number, std::int16_t field) {
 
 std::int16_t SetFieldValue(std::int16_t form_number, const Text& value, std::int16_t field,
                            std::int16_t /*key*/) {
-    if (FieldSpec(field, 6, form_number) == kNumberCheck) {
+    if (FieldSpec(field, kFieldCheck, form_number) == kCheckNumber) {
         std::int16_t result = CheckNumberText(value, "");
         if (result != 0) return result;
     }
@@ -129,7 +130,7 @@ std::int16_t SetFieldValue(std::int16_t form_number, const Text& value, std::int
 }
 
 std::int16_t CheckForm(std::int16_t form_number, std::int16_t key) {
-    if (key == 27 || form_number != 1) return 0;
+    if (key == keys::kEsc || form_number != 1) return 0;
     Text packed = FixedWidth(CodeToPacked("0" + FieldValue(1, 1)), kEstateKeyLength);
     std::memcpy(EstateRecord, packed.data(), kEstateKeyLength);
     std::int16_t status = 0;

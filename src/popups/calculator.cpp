@@ -8,7 +8,7 @@
 
 #include "console/console.h"
 #include "console/keyboard.h"
-#include "console/windows.h"
+#include "console/window_stack.h"
 #include "format/number_format.h"
 #include "popups/calculator_state.h"
 #include "popups/calculator_tape_file.h"
@@ -140,7 +140,7 @@ Text Calculator() {
     for (;;) {
         DrawEntryLine();
         std::int16_t key = 0;
-        WaitPopupKey(key);
+        WaitKeyOrClick(key);
         Calc.LastKeyText = CalculatorKeyText(key);
         if (!ActOnKey(key, result)) break;
     }

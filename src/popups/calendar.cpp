@@ -11,14 +11,14 @@
 
 #include <cstdint>
 
+#include "app/packed_digits.h"
 #include "app/session_config.h"
 #include "console/colour_schemes.h"
 #include "console/console.h"
 #include "console/keyboard.h"
 #include "console/text_helpers.h"
-#include "console/windows.h"
+#include "console/window_stack.h"
 #include "format/dates.h"
-#include "format/packed_digits.h"
 #include "popups/popup_session.h"
 #include "popups/today.h"
 
@@ -230,7 +230,7 @@ Text Calendar() {
         SetColourScheme("+u");
         PrintSelectedDay(tables, selected);
         std::int16_t key = 0;
-        WaitPopupKey(key);
+        WaitKeyOrClick(key);
         SetColourScheme("-");
         PrintSelectedDay(tables, selected);
 

@@ -8,7 +8,6 @@
 #include "console/keyboard.h"
 
 namespace {
-void (*KeyWaitHook)() = nullptr;
 
 // The exit-key set in force when each open pop-up was entered (pop-ups nest:
 // the calendar inside the calculator and the other way round). The set has
@@ -71,13 +70,4 @@ void LeavePopup(bool cursor_was_visible) {
         SetExitKeys("e", "");
         SetExitKeys("a", KeyListOf(caller));
     }
-}
-
-void WaitPopupKey(std::int16_t& key) {
-    if (KeyWaitHook != nullptr) KeyWaitHook();
-    WaitKeyOrClick(key);
-}
-
-void SetPopupKeyWaitHook(void (*hook)()) {
-    KeyWaitHook = hook;
 }

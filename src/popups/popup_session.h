@@ -1,7 +1,6 @@
 // What every pop-up does around its key loop: its own exit-key set and the
 // normal colour scheme in place of the caller's, the cursor hidden, and all
-// three given back on leaving. Keys are read with a hook that runs just
-// before each wait, so that tests can look at a pop-up while it is open.
+// three given back on leaving.
 #pragma once
 
 #include <cstdint>
@@ -18,9 +17,3 @@ bool EnterPopup(const Text& letters, const Text& key_list);
 // the caller (a field being edited) already held the one saved copy, which
 // then stays the caller's.
 void LeavePopup(bool cursor_was_visible);
-
-// Calls the hook (when set), then WaitKeyOrClick.
-void WaitPopupKey(std::int16_t& key);
-
-// Installs the hook; nullptr removes it.
-void SetPopupKeyWaitHook(void (*hook)());

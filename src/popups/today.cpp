@@ -2,8 +2,8 @@
 
 #include <ctime>
 
+#include "app/packed_digits.h"
 #include "console/text_helpers.h"
-#include "format/packed_digits.h"
 
 namespace {
 Text TodayOverride;

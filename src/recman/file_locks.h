@@ -1,8 +1,9 @@
 // Locks between processes: open-file-description locks on the lock file
 // beside a data file (byte 0 open, byte 1 write, byte 2 + position a
-// record). Each open of a data file has its own lock descriptor, so its
-// locks are its own, survive the close of any other descriptor, and vanish
-// with the process.
+// record, two bytes far above every record's for commits). Each open of a
+// data file has its own lock descriptor, so its locks are its own, survive
+// the close of any other descriptor, and vanish with the process. The lock
+// file's first 16 bytes count the writes committed on the data file.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +11,12 @@
 
 constexpr std::int64_t kOpenLockByte = 0;
 constexpr std::int64_t kWriteLockByte = 1;
+// Held exclusive by a transaction that is about to commit, so that readers
+// stop taking the commit byte and the commit is not starved by them.
+constexpr std::int64_t kCommitPendingByte = std::int64_t{1} << 40;
+// Exclusive for the instant of a transaction's commit; shared by a plain
+// read for the length of its call (see scan_snapshot.h).
+constexpr std::int64_t kCommitByte = kCommitPendingByte + 1;
 
 // Opens (creating it) the lock file; -1 on failure.
 int OpenLockFile(const std::string& data_path);
@@ -29,3 +36,20 @@ bool ByteLockedByOther(int fd, std::int64_t byte, bool exclusive);
 inline std::int64_t RecordLockByte(std::int64_t position) {
     return 2 + position;
 }
+
+// What has been committed on the data file, as the lock file counts it: 8
+// bytes each, little-endian, at offsets 0 and 8 (zero in a new lock file).
+struct WriteCounts {
+    std::uint64_t transactions = 0;   // counted just before each commit
+    std::uint64_t single_writes = 0;  // counted just after each commit
+    bool operator==(const WriteCounts&) const = default;
+};
+
+// False when the lock file cannot be read.
+bool ReadWriteCounts(int fd, WriteCounts& counts);
+
+// Adds one to the count of transactions or of single writes; false on
+// failure. Writers of the same kind are not excluded from each other: two
+// increments may make one, which only matters if the count stayed the same.
+bool CountTransaction(int fd);
+bool CountSingleWrite(int fd);

@@ -10,6 +10,7 @@
 
 #include "recman/file_locks.h"
 #include "recman/record_manager.h"
+#include "recman/scan_snapshot.h"
 
 namespace {
 
@@ -72,8 +73,9 @@ bool PrepareAll(OpenFile& file) {
               Prepare(db, "DELETE FROM records WHERE position = ?1", file.delete_record) &&
               Prepare(db, "UPDATE spec SET record_count = record_count + ?1", file.add_count) &&
               Prepare(db, "SELECT record_count FROM spec", file.read_count) &&
-              Prepare(db, "BEGIN IMMEDIATE", file.begin) && Prepare(db, "COMMIT", file.commit) &&
-              Prepare(db, "ROLLBACK", file.rollback);
+              Prepare(db, "BEGIN IMMEDIATE", file.begin) &&
+              Prepare(db, "BEGIN DEFERRED", file.begin_read) &&
+              Prepare(db, "COMMIT", file.commit) && Prepare(db, "ROLLBACK", file.rollback);
     file.keys.resize(file.spec.keys.size());
     for (std::size_t k = 0; ok && k < file.keys.size(); ++k) {
         KeyStatements& s = file.keys[k];
@@ -89,9 +91,9 @@ bool PrepareAll(OpenFile& file) {
 }
 
 void FinalizeAll(OpenFile& file) {
-    for (sqlite3_stmt** s :
-         {&file.read_record, &file.insert_record, &file.update_record, &file.delete_record,
-          &file.add_count, &file.read_count, &file.begin, &file.commit, &file.rollback}) {
+    for (sqlite3_stmt** s : {&file.read_record, &file.insert_record, &file.update_record,
+                             &file.delete_record, &file.add_count, &file.read_count, &file.begin,
+                             &file.begin_read, &file.commit, &file.rollback}) {
         Finalize(*s);
     }
     for (KeyStatements& k : file.keys) {
@@ -267,6 +269,7 @@ void CloseRecordFile(std::uint32_t index) {
     if (index >= open_files.size() || !open_files[index]) return;
     OpenFile& file = *open_files[index];
     if (file.in_transaction) sqlite3_step(file.rollback);
+    EndSnapshot(file);
     FinalizeAll(file);
     sqlite3_close(file.db);
     // Closing the descriptor drops every lock of this open at once.

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "recman/file_locks.h"
 #include "recman/file_spec.h"
 
 // The navigation statements of one key, in this order.
@@ -49,7 +50,8 @@ struct OpenFile {
     sqlite3_stmt* delete_record = nullptr;  // position
     sqlite3_stmt* add_count = nullptr;      // record_count += ?1
     sqlite3_stmt* read_count = nullptr;
-    sqlite3_stmt* begin = nullptr;  // BEGIN IMMEDIATE
+    sqlite3_stmt* begin = nullptr;       // BEGIN IMMEDIATE
+    sqlite3_stmt* begin_read = nullptr;  // BEGIN DEFERRED
     sqlite3_stmt* commit = nullptr;
     sqlite3_stmt* rollback = nullptr;
     // The current record of the block: position 0 when there is none.
@@ -60,6 +62,11 @@ struct OpenFile {
     std::string image;                 // sort image of record for key_number
     std::int64_t locked_position = 0;  // the single-record lock held, 0 none
     bool in_transaction = false;
+    // The read transaction kept open between plain reads (scan_snapshot.h)
+    // and the counts of committed writes it began with.
+    bool snapshot = false;
+    bool snapshot_counts_known = false;
+    WriteCounts snapshot_counts;
 };
 
 // Opens the data file at path (a Linux path); on success fills the free

@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "recman/file_locks.h"
 #include "recman/open_files.h"
 #include "recman/pg_storage.h"
+#include "recman/scan_snapshot.h"
 
 namespace {
 
@@ -128,6 +130,13 @@ std::int16_t KeyedGet(OpenFile& file, Seek seek, bool lock, char* data, std::uin
         sqlite3_clear_bindings(stmt);
         return kRmFileLocked;
     }
+    // A locked read is the start of a change: it sees the file as it is now.
+    std::optional<PlainRead> plain;
+    if (lock) {
+        EndSnapshot(file);
+    } else {
+        plain.emplace(file, seek != Seek::kNext && seek != Seek::kPrevious);
+    }
     const int rc = sqlite3_step(stmt);
     std::int16_t status = kRmOk;
     std::int64_t position = 0;
@@ -177,6 +186,12 @@ std::int16_t GetDirect(OpenFile& file, bool lock, char* data, std::uint32_t& dat
     const std::int64_t position = Get32(data);
     if (position == 0) return kRmInvalidPosition;
     if (lock && ByteLockedByOther(file.lock_fd, kWriteLockByte, false)) return kRmFileLocked;
+    std::optional<PlainRead> plain;
+    if (lock) {
+        EndSnapshot(file);
+    } else {
+        plain.emplace(file, false);
+    }
     std::string record;
     std::int16_t status = ReadStored(file, position, record);
     if (status != kRmOk) return status;
@@ -197,6 +212,7 @@ class WriteScope {
         if (file_.in_transaction) {
             return Run(Savepoint("SAVEPOINT recman_write"));
         }
+        EndSnapshot(file_);
         if (!LockByte(file_.lock_fd, kWriteLockByte, false)) return kRmFileLocked;
         holds_byte_ = true;
         const std::int16_t status = Run(file_.begin);
@@ -209,7 +225,10 @@ class WriteScope {
             status = Run(Savepoint("RELEASE recman_write"));
         } else if (began_) {
             status = Run(file_.commit);
-            if (status == kRmOk) began_ = false;
+            if (status == kRmOk) {
+                began_ = false;
+                CountCommittedWrite(file_);
+            }
         }
         done_ = status == kRmOk;
         return status;
@@ -372,6 +391,7 @@ std::int16_t Delete(OpenFile& file) {
 
 std::int16_t Stat(OpenFile& file, char* data, std::uint32_t& data_length, char* key,
                   std::uint8_t key_length) {
+    const PlainRead plain(file, false);
     const int rc = sqlite3_step(file.read_count);
     const std::int64_t count = rc == SQLITE_ROW ? sqlite3_column_int64(file.read_count, 0) : 0;
     sqlite3_reset(file.read_count);
@@ -392,6 +412,7 @@ std::int16_t Transaction(OpenFile& file, std::int16_t operation) {
     if (operation == kOpBeginTransaction) {
         if (file.in_transaction) return kRmTransactionActive;
         if (file.read_only) return kRmAccessDenied;
+        EndSnapshot(file);
         if (!LockByte(file.lock_fd, kWriteLockByte, true)) return kRmFileLocked;
         const std::int16_t status = Run(file.begin);
         if (status != kRmOk) {
@@ -402,7 +423,8 @@ std::int16_t Transaction(OpenFile& file, std::int16_t operation) {
         return kRmOk;
     }
     if (!file.in_transaction) return kRmNoTransaction;
-    std::int16_t status = Run(operation == kOpEndTransaction ? file.commit : file.rollback);
+    std::int16_t status =
+        operation == kOpEndTransaction ? CommitTransaction(file) : Run(file.rollback);
     if (status != kRmOk && operation == kOpEndTransaction) {
         Run(file.rollback);
     }

@@ -1,5 +1,9 @@
 // The record manager: keyed files of fixed-length records behind the one
-// call entry RecordCall. This header is its manual.
+// call entry RecordCall. This header is its manual. Its second public header
+// is file_spec.h: the layout of a data file (FileSpec), as a Create buffer
+// gives it and a Stat answer returns it, for programs that build or read
+// those buffers (the data tool, the benchmarks). open_files.h and
+// file_locks.h are private to src/recman.
 //
 // FILES
 // A data file lives in one of two storages, chosen when it is opened or
@@ -20,7 +24,9 @@
 // little-endian unsigned numbers), segments with the alternate collating
 // sequence mapped through its 256-byte table, other segments as they are.
 // Duplicates of a key come back in the order they were inserted. Beside the
-// data file lies its lock file, "<data file>-lock" (see LOCKS).
+// data file lies its lock file, "<data file>-lock" (see LOCKS); its first
+// 16 bytes count the transactions and the single writes committed on the
+// file (see READS WHILE OTHERS WRITE).
 //
 // THE CALL
 //   status = RecordCall(operation, position_block, data, data_length,
@@ -153,7 +159,28 @@
 //               the Get then fails and nothing moves) and releases the one
 //               it held before. Update and Delete of a record locked by
 //               another open get 84. Plain Gets never lock and never wait.
+//   byte 2^40   commit pending: exclusive while a transaction waits to
+//               commit; plain Gets that see it leave the commit byte alone.
+//   byte 2^40+1 the commit byte: exclusive for the instant of a
+//               transaction's commit, shared by a plain Get, Get Direct or
+//               Stat for the length of its call. End Transaction waits up to
+//               5 seconds for it (85 after that; the transaction stays open).
 // Unlock, Close and Reset release the block's locks.
+//
+// READS WHILE OTHERS WRITE
+// A transaction of another process never blocks plain reads, and they see
+// the file as it was before it until it commits. Between two calls an open
+// keeps a read snapshot of the file; each plain read first renews it when
+// the file has changed since, unless a transaction of another open has
+// committed since the snapshot began and the read continues a scan: Get
+// Next, Get Previous, Get Direct and Stat then go on in the records the scan
+// started with, and the next Get Equal, Greater, Less, First or Last (with
+// or without its lock bias), or any write, starts in the new records. So a
+// page listed along a key shows the records of before a transaction or
+// those of after it, never some of each. A single write of another process
+// (outside a transaction) is seen at the next call, as if the scan had
+// started afresh from its record. Locked Gets and writes always see the
+// file as it is now.
 //
 // CRASHES
 // Every write (and every transaction) is one SQLite transaction: a process
@@ -227,8 +254,17 @@
 //   fork the child must not use the parent's open files (Reset would close
 //   the parent's SQLite connections in the child; it must only exit or exec).
 // - Get Next / Previous re-seek from the current (image, position), so a
-//   record inserted or deleted by another process between two calls is
-//   handled as if the scan had started afresh from there.
+//   record inserted or deleted by a single write of another process between
+//   two calls is handled as if the scan had started afresh from there; the
+//   changes of another process's transaction reach a scan only at its next
+//   seek (READS WHILE OTHERS WRITE).
+// - The read snapshot an open keeps between calls holds back SQLite's
+//   checkpoint: while an open sits between calls, the WAL file beside the
+//   data file grows with what others write, and is folded back into the
+//   file once every open has read again (or closed).
+// - A transaction keeps out only other writers and locked reads (85); a
+//   program that must keep every other open out of a file opens it
+//   exclusively (and Create replacing a file needs nobody to have it open).
 #pragma once
 
 #include <cstdint>

@@ -1,22 +1,18 @@
 #include "app/host_files.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
+
+#include "support/scratch_dir.h"
 
 namespace fs = std::filesystem;
 
 class HostFilesTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        root_ = fs::temp_directory_path() / ("host_files_" + std::to_string(::getpid()));
-        fs::create_directories(root_ / "Dades" / "Sub");
-        std::ofstream(root_ / "Dades" / "Sub" / "CobramV.dat") << "x";
-    }
-    void TearDown() override { fs::remove_all(root_); }
-    fs::path root_;
+    void SetUp() override { dir_.Write("Dades/Sub/CobramV.dat", "x"); }
+    test_support::ScratchDir dir_;
+    const fs::path root_ = dir_.path();
 };
 
 TEST_F(HostFilesTest, BackslashesAndCaseAreMapped) {

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "scratch_dir.h"
+#include "support/scratch_dir.h"
+
+using test_support::ScratchDir;
 
 namespace {
 

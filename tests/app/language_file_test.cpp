@@ -16,7 +16,7 @@
 #include "app/language.h"
 #include "app/program.h"
 #include "app/session_config.h"
-#include "forms/form_tables.h"
+#include "data/form_tables.h"
 #include "language_session_fixture.h"
 
 namespace fs = std::filesystem;
@@ -74,13 +74,19 @@ struct TranslatedInSource {
     std::set<std::string> computed;  // files calling it on anything else
 };
 
-// Every call of TranslateText in src/, its literal argument (adjacent
-// literals joined) or, for a computed argument, the file it stands in.
+// Every call of TranslateText in src/ and tools/ (the data tool's report),
+// its literal argument (adjacent literals joined) or, for a computed
+// argument, the file it stands in.
 TranslatedInSource ScanSources() {
     TranslatedInSource found;
     const std::regex call(R"re(TranslateText\(\s*((?:"(?:[^"\\]|\\.)*"\s*)+)?)re");
     const std::regex literal(R"re("((?:[^"\\]|\\.)*)")re");
-    for (const auto& entry : fs::recursive_directory_iterator(kSourceDir + "/src")) {
+    std::vector<fs::directory_entry> files;
+    for (const char* folder : {"/src", "/tools"}) {
+        for (const auto& entry : fs::recursive_directory_iterator(kSourceDir + folder))
+            files.push_back(entry);
+    }
+    for (const auto& entry : files) {
         const std::string path = entry.path().string();
         if (entry.path().extension() != ".cpp" ||
             path.find("/src/app/language.cpp") != std::string::npos)

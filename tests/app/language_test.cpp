@@ -4,7 +4,9 @@
 
 #include "app/session_config.h"
 #include "language_session_fixture.h"
-#include "scratch_dir.h"
+#include "support/scratch_dir.h"
+
+using test_support::ScratchDir;
 
 namespace {
 

@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "format/packed_digits.h"
-#include "scratch_dir.h"
+#include "app/packed_digits.h"
+#include "support/scratch_dir.h"
+
+using test_support::ScratchDir;
 
 namespace {
 
@@ -206,6 +208,32 @@ TEST_F(SessionConfigTest, LanguageFallsBackToTheGlobalFile) {
         EXPECT_EQ(LanguageCode, c.expected)
             << (c.terminal ? c.terminal : "(none)") << " / " << c.global;
     }
+}
+
+// NUVROOT without its final separator ("/srv/office") gets one, like
+// NUVTMP, so that the root's files are found under it.
+TEST_F(SessionConfigTest, RootDirectoryIsNormalised) {
+    struct Case {
+        std::string nuvroot;
+        std::string expected;
+    } const cases[] = {
+        {dir_.Path(), dir_.Path()},
+        {dir_.Path().substr(0, dir_.Path().size() - 1),
+         dir_.Path().substr(0, dir_.Path().size() - 1) + "\\"},
+        {"C:", "C:"},
+        {"C:\\NUV\\", "C:\\NUV\\"},
+        {"", ""},
+    };
+    dir_.Write("Vesk.ini", "[Usuari]\r\nIdioma=OCI\r\n");
+    for (const Case& c : cases) {
+        Set("NUVROOT", c.nuvroot);
+        LoadSessionConfig();
+        EXPECT_EQ(RootDir, c.expected) << c.nuvroot;
+    }
+    // The global file is found under the root given without its separator.
+    Set("NUVROOT", cases[1].nuvroot);
+    LoadSessionConfig();
+    EXPECT_EQ(LanguageCode, "OCI");
 }
 
 TEST_F(SessionConfigTest, RunEnvironmentTestsTheVariablesInOrder) {

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -16,14 +15,16 @@
 #include "console/console.h"
 #include "console/keyboard.h"
 #include "console/virtual_console.h"
+#include "popups/hot_keys.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
-constexpr KeyCode kCtrlC = 3;
-constexpr KeyCode kCtrlV = 22;
-constexpr KeyCode kCtrlY = 25;
-constexpr KeyCode kSpace = 32;
-constexpr KeyCode kF2 = keys::kF2;
+using keys::kCtrlC;
+using keys::kCtrlV;
+using keys::kCtrlY;
+using keys::kF2;
+using keys::kSpace;
 
 // The field of most tests sits at row 5, column 10 of the screen.
 constexpr std::int16_t kRow = 5;
@@ -39,6 +40,7 @@ class FieldEditorTest : public ::testing::Test {
   protected:
     void SetUp() override {
         StartVirtualConsole();
+        RegisterPopupHotKeys();
         SetExitKeys("-", "");  // drop a copy another test left saved
         SetExitKeys("ev", "");
         SetFieldChoices("");
@@ -425,6 +427,23 @@ TEST_F(FieldEditorTest, KeySequences) {
     }
 }
 
+// Each of the five separators ends a word both ways: from the start
+// Ctrl+Right lands on the second word, from the end Ctrl+Left on its start.
+TEST_F(FieldEditorTest, EverySeparatorSplitsWords) {
+    SetExitKeys("ea", kFormKeys);
+    for (const char separator : {' ', ',', '.', ';', ':'}) {
+        const Text text = Text("AB") + separator + "CD";
+        EXPECT_EQ(Edit(text, 1, {keys::kHome, keys::kCtrlRight, keys::kEsc}).position, 4)
+            << "'" << separator << "'";
+        EXPECT_EQ(Edit(text, 6, {keys::kCtrlLeft, keys::kEsc}).position, 4)
+            << "'" << separator << "'";
+        // Typed through the key reader, as the operator types it.
+        QueueText(text);
+        EXPECT_EQ(Edit(Text(5, ' '), 1, {keys::kHome, keys::kCtrlRight, keys::kEsc}).position, 4)
+            << "'" << separator << "' typed";
+    }
+}
+
 TEST_F(FieldEditorTest, ExitConversionsAndLookup) {
     struct Case {
         const char* what;
@@ -740,12 +759,8 @@ TEST_F(FieldEditorTest, NestedPopUpRestoresTheSetFromBeforeTheField) {
 // the field its own set back (the hot key code it returns is then ignored),
 // so Enter, the field's own key, still ends the edit.
 TEST_F(FieldEditorTest, CalculatorInsideAnEditGivesTheFieldItsKeysBack) {
-    namespace fs = std::filesystem;
-    const fs::path dir =
-        fs::temp_directory_path() / ("ludraken_editor_" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-    const Text saved_temp = TempDir, saved_terminal = TerminalDir;
-    TempDir = TerminalDir = dir.string() + "/";
+    const test_support::ScratchDir dir;
+    TempDir = TerminalDir = dir.Path();
 
     SetExitKeys("ea", "1b");
     SetExitKeys("+ea", "d");
@@ -753,10 +768,6 @@ TEST_F(FieldEditorTest, CalculatorInsideAnEditGivesTheFieldItsKeysBack) {
     EXPECT_EQ(got.text, "xyc");
     EXPECT_EQ(got.key, keys::kEnter);
     EXPECT_EQ(Cells(kRow, kColumn, 3), "xyc");  // drawn again over the closed pop-up
-
-    TempDir = saved_temp;
-    TerminalDir = saved_terminal;
-    fs::remove_all(dir);
 }
 
 // Long runs of mixed keys and clicks, with a clipboard far longer than the

@@ -1,7 +1,5 @@
 // Help: the built-in viewer's pages, colour switches and damaged documents,
 // and the help launcher command.
-#include "console/help_viewer.h"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -18,7 +16,9 @@
 #include "console/help_launcher.h"
 #include "console/keyboard.h"
 #include "console/virtual_console.h"
-#include "console/windows.h"
+#include "console/window_stack.h"
+#include "support/idle_hooks.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
@@ -38,10 +38,6 @@ class HelpFiles : public ::testing::Test {
   protected:
     void SetUp() override {
         old_cwd_ = fs::current_path();
-        dir_ = fs::temp_directory_path() /
-               ("ludraken_help_" + std::to_string(::getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
         fs::create_directories(dir_ / "ajuda");  // the file layer resolves the case
         fs::current_path(dir_);
         TempDir = "";
@@ -53,10 +49,7 @@ class HelpFiles : public ::testing::Test {
         }
         SetColourScheme("n");
     }
-    void TearDown() override {
-        fs::current_path(old_cwd_);
-        fs::remove_all(dir_);
-    }
+    void TearDown() override { fs::current_path(old_cwd_); }
 
     void WriteHelp(const std::string& topic, const std::string& bytes) {
         std::ofstream(dir_ / "ajuda" / (topic + ".HLP"), std::ios::binary) << bytes;
@@ -79,7 +72,9 @@ class HelpFiles : public ::testing::Test {
         return rows;
     }
 
-    fs::path old_cwd_, dir_;
+    test_support::ScratchDir scratch_;
+    const fs::path dir_ = scratch_.path();
+    fs::path old_cwd_;
 };
 
 // The screen as the viewer last waited for a key, and how often it waited.
@@ -108,12 +103,10 @@ class HelpViewerTest : public HelpFiles {
   protected:
     void SetUp() override {
         HelpFiles::SetUp();
-        SetHelpKeyWaitHook(CaptureScreen);
+        // Every key a test queues is typed only once the viewer waits.
+        PaceInput(true);
+        test_support::OnKeyWait(CaptureScreen);
         waits = 0;
-    }
-    void TearDown() override {
-        SetHelpKeyWaitHook(nullptr);
-        HelpFiles::TearDown();
     }
 
     // Runs the viewer on the topic with the keys and a final Esc.
@@ -183,6 +176,41 @@ TEST_F(HelpViewerTest, MissingDocumentShowsAnEmptyFrame) {
     EXPECT_EQ(Shown(5), std::string(76, '\0'));
     EXPECT_FALSE(fs::exists(dir_ / "ajuda" / "NOWHERE.HLP"));
     EXPECT_EQ(WinDepth, 0);
+}
+
+// The document in the session's language comes first, from the language's
+// own folder; a language without one, and Catalan, read the document in
+// AJUDA itself. The suite's help opened over it follows the same rule.
+TEST_F(HelpViewerTest, DocumentInTheSessionLanguageFirst) {
+    fs::create_directories(dir_ / "ajuda" / "spa");  // the case is resolved
+    fs::create_directories(dir_ / "ajuda" / "GLG");  // a folder without the topic
+    WriteHelp("LUDRAKEN", Record("Ajuda en catal\x85"));
+    WriteHelp("PAMBOLIX", Record("Ajuda general"));
+    WriteHelp("spa/LUDRAKEN", Record("Ayuda en castellano"));
+    WriteHelp("spa/PAMBOLIX", Record("Ayuda general"));
+    struct Case {
+        const char* language;
+        const char* shown;
+    } const cases[] = {
+        {"SPA", "Ayuda en castellano"}, {"GLG", "Ajuda en catal\x85"},
+        {"CAT", "Ajuda en catal\x85"},  {"   ", "Ajuda en catal\x85"},
+        {"..\\", "Ajuda en catal\x85"},
+    };
+    const Text saved_language = LanguageCode;
+    for (const Case& c : cases) {
+        LanguageCode = c.language;
+        View("LUDRAKEN", {});
+        EXPECT_EQ(Shown(5), Record(c.shown).substr(0, 76)) << "'" << c.language << "'";
+    }
+    // F1 inside: the suite's help in Spanish, over the topic's page.
+    LanguageCode = "SPA";
+    static std::vector<std::string> first_rows;
+    first_rows.clear();
+    test_support::OnKeyWait([] { first_rows.push_back(ScreenRowText(5).substr(2, 13)); });
+    View("LUDRAKEN", {keys::kF1, keys::kEsc});
+    EXPECT_EQ(first_rows,
+              (std::vector<std::string>{"Ayuda en cast", "Ayuda general", "Ayuda en cast"}));
+    LanguageCode = saved_language;
 }
 
 TEST_F(HelpViewerTest, ColourSwitchBytesTakeNoPlace) {

@@ -5,15 +5,16 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <filesystem>
 #include <vector>
 
+#include "app/packed_digits.h"
 #include "app/session_config.h"
 #include "console/colour_schemes.h"
 #include "console/console.h"
 #include "console/virtual_console.h"
-#include "format/packed_digits.h"
+#include "popups/hot_keys.h"
 #include "popups/today.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
@@ -35,6 +36,7 @@ class KeyboardTest : public ::testing::Test {
   protected:
     void SetUp() override {
         StartVirtualConsole();
+        RegisterPopupHotKeys();
         TypeAhead.clear();
         MouseState = 0;
         InCalculator = InCalendar = 0;
@@ -167,10 +169,8 @@ TEST_F(KeyboardTest, MouseReportingOnlyWhileWaiting) {
 }
 
 TEST_F(KeyboardTest, HotKeysOpenThePopUpsAndTypeTheirResult) {
-    const auto dir =
-        std::filesystem::temp_directory_path() / ("ludraken_keys_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    TempDir = TerminalDir = dir.string() + "/";
+    const test_support::ScratchDir dir;
+    TempDir = TerminalDir = dir.Path();
     SetTodayOverride(PackDigits("20240315"));
 
     // The calendar accepts its date with Alt+F; the date arrives as typed
@@ -203,7 +203,6 @@ TEST_F(KeyboardTest, HotKeysOpenThePopUpsAndTypeTheirResult) {
 
     SetTodayOverride("");
     EXPECT_EQ(WinDepth, 0);
-    std::filesystem::remove_all(dir);
 }
 
 TEST_F(KeyboardTest, KeyListsAndLetters) {

@@ -13,7 +13,7 @@
 #include "console/console.h"
 #include "console/scratch_console.h"
 #include "console/virtual_console.h"
-#include "console/windows.h"
+#include "console/window_stack.h"
 
 namespace {
 

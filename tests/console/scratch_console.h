@@ -1,29 +1,22 @@
 // A test fixture for screens that open windows: a fresh virtual console and
-// a private temporary directory (TempDir) per test, removed afterwards.
+// a scratch directory as TempDir (the window stack file's place) per test.
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
-#include <string>
 
 #include "app/session_config.h"
 #include "console/virtual_console.h"
+#include "support/scratch_dir.h"
 
 class ScratchConsole : public ::testing::Test {
   protected:
     void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("ludraken_" + std::to_string(::getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name() + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(dir_);
-        std::filesystem::create_directories(dir_);
-        TempDir = dir_.string() + "/";
+        TempDir = scratch_.Path();
         StartVirtualConsole();
     }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
 
-    std::filesystem::path dir_;
+    test_support::ScratchDir scratch_;
+    const std::filesystem::path dir_ = scratch_.path();
 };

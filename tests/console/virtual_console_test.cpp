@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <vector>
 
 #include "console/colour_schemes.h"
 #include "console/console.h"
+#include "console/keyboard.h"
 
 namespace {
 
@@ -94,6 +97,93 @@ TEST(VirtualConsoleTest, SleepAdvancesTheClockOnly) {
     Sleep(3000);
     Sleep(-5);
     EXPECT_EQ(VirtualClockMs(), 3000);
+}
+
+// What the idle hook saw: why, the milliseconds, the clock and the input
+// pending at each call.
+struct IdleCall {
+    IdleReason why;
+    std::int32_t milliseconds;
+    std::int64_t clock;
+    std::size_t pending;
+    bool operator==(const IdleCall&) const = default;
+};
+std::vector<IdleCall> idle_calls;
+std::vector<KeyCode> keys_to_give;  // one queued at each wait for input
+
+void WatchIdle(IdleReason why, std::int32_t milliseconds) {
+    idle_calls.push_back({why, milliseconds, VirtualClockMs(), PendingInputCount()});
+    if (why == IdleReason::kNoInput && !keys_to_give.empty()) {
+        QueueKeys({keys_to_give.front()});
+        keys_to_give.erase(keys_to_give.begin());
+    }
+}
+
+class IdleHookTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        StartVirtualConsole();
+        idle_calls.clear();
+        keys_to_give.clear();
+        SetIdleHook(WatchIdle);
+    }
+    void TearDown() override {
+        SetIdleHook(nullptr);
+        PaceInput(false);
+    }
+    static int NextCharacter() {
+        InputEvent event;
+        return PollInput(event) ? event.character : -1;
+    }
+};
+
+// The hook runs when a poll finds nothing, and what it queues comes out of
+// that same poll without the clock moving; a poll that finds input and a
+// peek never call it; Sleep calls it once the clock has advanced.
+TEST_F(IdleHookTest, RunsWhenAPollFindsNoInputAndWhenSleepRuns) {
+    QueueKeys({'a'});
+    EXPECT_EQ(NextCharacter(), 'a');
+    EXPECT_TRUE(idle_calls.empty());
+
+    keys_to_give = {'b'};
+    EXPECT_EQ(NextCharacter(), 'b');
+    EXPECT_EQ(VirtualClockMs(), 0);
+    EXPECT_EQ(NextCharacter(), -1);  // nothing to give: a millisecond passes
+    EXPECT_EQ(VirtualClockMs(), 1);
+
+    InputEvent event;
+    EXPECT_FALSE(PeekInput(event));
+    Sleep(250);
+    const std::vector<IdleCall> expected = {
+        {IdleReason::kNoInput, 0, 0, 0},
+        {IdleReason::kNoInput, 0, 0, 0},
+        {IdleReason::kSleep, 250, 252, 0},
+    };
+    EXPECT_EQ(idle_calls, expected);
+}
+
+// Paced input: each keystroke queued beforehand reaches the program only
+// after a poll found no input, so the hook runs once before every key; the
+// release of a click comes with its move; a peek finds nothing untyped.
+// Starting the console again keeps the hook and the pacing.
+TEST_F(IdleHookTest, PacedInputTypesOneKeystrokePerWait) {
+    PaceInput(true);
+    StartVirtualConsole();
+    SetMouseReporting(true);
+    QueueKeys({'a', 'b'});
+    QueueClick(3, 4);
+    InputEvent event;
+    EXPECT_FALSE(PeekInput(event));
+    std::vector<InputEvent::Kind> kinds;
+    while (PollInput(event)) kinds.push_back(event.kind);
+    EXPECT_EQ(kinds,
+              (std::vector<InputEvent::Kind>{InputEvent::kKey, InputEvent::kKey,
+                                             InputEvent::kMouseMove, InputEvent::kMouseRelease}));
+    // Before a, b and the click, then once more with nothing left.
+    std::vector<std::size_t> pending;
+    for (const IdleCall& call : idle_calls) pending.push_back(call.pending);
+    EXPECT_EQ(pending, (std::vector<std::size_t>{4, 3, 2, 0}));
+    EXPECT_EQ(VirtualClockMs(), 2);  // the peek and the last poll found nothing
 }
 
 TEST(VirtualConsoleDeathTest, ExhaustedInputAbortsInsteadOfHanging) {

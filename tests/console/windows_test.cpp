@@ -1,6 +1,6 @@
 // Windows: the stack file's bytes, nesting, restoring cells, colours and
 // cursor, frames, and damaged or unwritable stack files.
-#include "console/windows.h"
+#include "console/window_stack.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -10,15 +10,15 @@
 #include <fstream>
 #include <iterator>
 
+#include "app/packed_digits.h"
 #include "console/colour_schemes.h"
 #include "console/keyboard.h"
-#include "console/windows.h"
+#include "console/window_stack.h"
+#include "data/form_tables.h"
 #include "data/record_layouts.h"
 #include "data/record_ops.h"
 #include "data_fixture.h"
-#include "format/packed_digits.h"
 #include "forms/form_driver.h"
-#include "forms/form_tables.h"
 
 using namespace data_test;
 
@@ -121,6 +121,7 @@ class Browse : public DataTest {
   protected:
     void SetUp() override {
         DataTest::SetUp();
+        RegisterBrowseForms();
         const std::int16_t foreground[5] = {15, 7, 0, 7, 14};
         const std::int16_t background[5] = {1, 0, 7, 0, 4};
         for (int s = 0; s < 5; ++s) {
@@ -133,10 +134,9 @@ class Browse : public DataTest {
         ran_out = false;
         temp_dir = TempDir;
         lock_mode_of = nullptr;
-        SetBrowseKeyWaitHook(WatchWait);
+        test_support::OnKeyWait(WatchWait);
     }
     void TearDown() override {
-        SetBrowseKeyWaitHook(nullptr);
         EXPECT_FALSE(ran_out) << "the browse waited for more keys than the script held";
         DataTest::TearDown();
     }
@@ -562,7 +562,7 @@ TEST_F(Browse, LockModeIsPushedAndPoppedAroundTheBrowse) {
     SetLockMode(kEstatesFile, "B", status);
     lock_mode_of = [](std::int16_t id) {
         const std::int16_t slot = FindFileSlot(id);
-        return slot > 0 ? SlotAt(slot).lock_mode : std::int16_t{-1};
+        return slot > 0 ? static_cast<std::int16_t>(SlotAt(slot).lock_mode) : std::int16_t{-1};
     };
     EXPECT_EQ(Run(1, {kDown, kF4, kEnter}), 0);
     ASSERT_EQ(waits.size(), 3u);

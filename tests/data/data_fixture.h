@@ -1,15 +1,15 @@
 // A scratch installation root for the data layer tests: DADES and ddf
 // directories, dictionaries, records written straight through the record
-// manager, the virtual console, and hooks that let a refused open or a wait
-// be watched instead of ending the program or sleeping.
+// manager, the virtual console, and hooks that watch the waits for a key
+// (answered with Enter) and the sleeps, and let a refused open be watched
+// instead of ending the program.
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +18,8 @@
 #include "data/data_files.h"
 #include "data/open_file_table.h"
 #include "recman/recman_fixture.h"
+#include "support/idle_hooks.h"
+#include "support/scratch_dir.h"
 
 namespace data_test {
 
@@ -42,7 +44,6 @@ inline Text ScreenText() {
 
 inline void RecordWait(std::int32_t ms) {
     seen.waits.push_back(ms);
-    Sleep(ms);
     if (seen.on_wait) seen.on_wait(seen.waits.size());
 }
 inline void RecordKeyWait() {
@@ -62,30 +63,26 @@ inline std::string Bytes(std::initializer_list<unsigned> values) {
 
 class DataTest : public ::testing::Test {
   protected:
+    // A fresh root at every SetUp (a test may run TearDown and SetUp again).
     void SetUp() override {
         // Short, so that the refusal box holds the whole path on one line.
-        static int count = 0;
-        root_ = std::filesystem::path("/tmp") /
-                ("ld" + std::to_string(::getpid()) + "-" + std::to_string(++count));
-        std::filesystem::remove_all(root_);
-        std::filesystem::create_directories(root_ / "DADES");
-        std::filesystem::create_directories(root_ / "ddf");
-        RootDir = root_.string() + "/";
+        scratch_.emplace("ld", "/tmp");
+        root_ = scratch_->path();
+        scratch_->MakeDir("DADES");
+        scratch_->MakeDir("ddf");
+        RootDir = scratch_->Path();
         TempDir = RootDir;
         LanguageCode = "CAT";
         StartVirtualConsole();
         seen = Seen{};
-        SetDataWaitHook(RecordWait);
-        SetDataKeyWaitHook(RecordKeyWait);
+        test_support::OnSleep(RecordWait);
+        test_support::OnKeyWait(RecordKeyWait);
         SetDataEndHook(RecordEnd);
     }
     void TearDown() override {
         std::int16_t status = 0;
         CloseDataFiles(status);
-        SetDataWaitHook(nullptr);
-        SetDataKeyWaitHook(nullptr);
         SetDataEndHook(nullptr);
-        std::filesystem::remove_all(root_);
     }
 
   public:
@@ -97,11 +94,9 @@ class DataTest : public ::testing::Test {
         WriteFile("ddf/" + base + ".xdf", bytes + buffer);
     }
     void WriteFile(const std::string& relative, const std::string& bytes) {
-        std::ofstream(root_ / relative, std::ios::binary) << bytes;
+        scratch_->Write(relative, bytes);
     }
-    bool Exists(const std::string& relative) const {
-        return std::filesystem::exists(root_ / relative);
-    }
+    bool Exists(const std::string& relative) const { return scratch_->Exists(relative); }
 
     // Creates DADES/<name>.dat and inserts the records through an open of
     // its own, closed again afterwards.
@@ -119,9 +114,10 @@ class DataTest : public ::testing::Test {
 
     std::int16_t LockModeOf(std::int16_t file_id) {
         const std::int16_t slot = FindFileSlot(file_id);
-        return slot > 0 ? SlotAt(slot).lock_mode : -1;
+        return slot > 0 ? static_cast<std::int16_t>(SlotAt(slot).lock_mode) : std::int16_t{-1};
     }
 
+    std::optional<test_support::ScratchDir> scratch_;
     std::filesystem::path root_;
 };
 

@@ -8,8 +8,8 @@
 #include <fstream>
 #include <string>
 
-#include "e2e/golden_screen.h"
-#include "e2e/tmux_driver.h"
+#include "support/demo_session.h"
+#include "support/scratch_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -19,14 +19,6 @@ class ConsoleEndToEnd : public ::testing::Test {
   protected:
     void SetUp() override {
         if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed";
-        directory_ = fs::temp_directory_path() /
-                     ("ludraken-e2e-" + std::to_string(::getpid()) + "-" +
-                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(directory_);
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(directory_, ignored);
     }
 
     // Runs the command between two readings of the terminal modes and
@@ -48,7 +40,8 @@ class ConsoleEndToEnd : public ::testing::Test {
         EXPECT_FALSE(cursor.alternate_screen);
     }
 
-    fs::path directory_;
+    test_support::ScratchDir scratch_{"ludraken-e2e-"};
+    const fs::path directory_ = scratch_.path();
     TmuxSession tmux_;
 };
 
@@ -180,12 +173,12 @@ TEST_F(ConsoleEndToEnd, SmallWindowNoticeThenScreenAfterResize) {
                             "stty -g > after; "
                             "if cmp -s before after; then echo MODES-SAME; "
                             "else echo MODES-DIFF; fi; exec sleep 60"));
-    ASSERT_TRUE(tmux_.WaitFor("Window too small (70 x 20)", 3000)) << tmux_.Capture();
+    ASSERT_TRUE(tmux_.WaitFor("Finestra massa petita: 70 x 20.", 3000)) << tmux_.Capture();
     EXPECT_EQ(tmux_.Capture().find("Ludraken"), std::string::npos);
     tmux_.SendText("\x1b[<0;10;3m");  // a left click at row 3, column 10
     ASSERT_TRUE(tmux_.WaitFor("Ludraken", 6000)) << tmux_.Capture();
     const std::string screen = tmux_.Capture();
-    EXPECT_EQ(screen.find("too small"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("massa petita"), std::string::npos) << screen;
     EXPECT_EQ(screen.find("click"), std::string::npos) << screen;
     EXPECT_EQ(ScreenRow(screen, 25), std::string(79, ' ') + "#");
     tmux_.SendText("\x1b[<0;12;4m");

@@ -1,64 +1,33 @@
-// End to end on the demo installation: `ludraken-data demo` builds one in a
-// temporary directory, and the real program runs on it in tmux, in Catalan
-// and in Spanish, through the form, the receipts screen and the help viewer.
+// End to end on the demo installation: the real program runs on it in tmux,
+// in Catalan and in Spanish, through the form, the receipts screen and the
+// help viewer.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
 
-#include "console/cp850.h"
-#include "e2e/golden_screen.h"
-#include "e2e/tmux_driver.h"
+#include "app/cp850.h"
+#include "support/demo_session.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kBinaryDir = LUDRAKEN_BINARY_DIR;
+// The working date of the terminals: screens that show no date do not
+// depend on it.
+constexpr const char* kWorkDate = "20240215";
 
-class DemoEndToEnd : public ::testing::Test {
+class DemoEndToEnd : public DemoTest {
   protected:
-    // One demo installation for the whole suite: generating it takes a
-    // moment, and the program only reads it.
-    static void SetUpTestSuite() {
-        root_ = new fs::path(fs::temp_directory_path() /
-                             ("ludraken-demo-e2e-" + std::to_string(::getpid())));
-        const std::string command = ShellQuote(kBinaryDir + "/ludraken-data") + " demo " +
-                                    ShellQuote(root_->string()) + " >/dev/null";
-        demo_made_ = std::system(command.c_str()) == 0;
-    }
-    static void TearDownTestSuite() {
-        std::error_code ignored;
-        fs::remove_all(*root_, ignored);
-        delete root_;
-        root_ = nullptr;
-    }
-
-    void SetUp() override {
-        if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed";
-        ASSERT_TRUE(demo_made_) << "ludraken-data demo failed";
-    }
-
     // Starts the program on the demo with a terminal of its own in the
-    // language (written as the demo script writes it).
+    // language (written as the demo script writes it); the pane ends with
+    // the program.
     void StartProgram(const std::string& language) {
-        const std::string terminal =
-            (*root_ /
-             ("TERM-" +
-              std::string(::testing::UnitTest::GetInstance()->current_test_info()->name())))
-                .string();
-        const std::string write_terminal = ShellQuote(kBinaryDir + "/ludraken-data") +
-                                           " terminal " + ShellQuote(terminal) + " " + language;
-        ASSERT_EQ(std::system(write_terminal.c_str()), 0);
-        ASSERT_TRUE(tmux_.Start("NUVROOT=" + ShellQuote(root_->string() + "/") +
-                                " NUVTMP=" + ShellQuote(terminal + "/") + " exec " +
-                                ShellQuote(kBinaryDir + "/ludraken") + " 2>/dev/null"));
+        ASSERT_TRUE(DemoTest::StartProgram(language, kWorkDate, AfterProgram::kEndWithProgram));
     }
 
     // Waits for the text and reports the screen when it does not come.
@@ -82,8 +51,10 @@ class DemoEndToEnd : public ::testing::Test {
 
     // Line n of an installed help document as the viewer shows it: switch
     // bytes dropped, trailing blanks cut, in UTF-8.
-    static std::string HelpLine(const std::string& topic, int n) {
-        std::ifstream in(*root_ / "AJUDA" / (topic + ".HLP"), std::ios::binary);
+    // The language's own document with a language code ("" for Catalan).
+    static std::string HelpLine(const std::string& topic, int n, const std::string& language = "") {
+        std::ifstream in(fs::path(SharedDemoRoot()) / "AJUDA" / language / (topic + ".HLP"),
+                         std::ios::binary);
         std::ostringstream bytes;
         bytes << in.rdbuf();
         std::string line = bytes.str().substr(static_cast<std::size_t>(n - 1) * 80, 80);
@@ -91,14 +62,7 @@ class DemoEndToEnd : public ::testing::Test {
         line.erase(line.find_last_not_of(' ') + 1);
         return Cp850ToUtf8(line);
     }
-
-    static fs::path* root_;
-    static bool demo_made_;
-    TmuxSession tmux_;
 };
-
-fs::path* DemoEndToEnd::root_ = nullptr;
-bool DemoEndToEnd::demo_made_ = false;
 
 TEST_F(DemoEndToEnd, CatalanEnquiryRefusesAnUnknownCodeAndListsAKnownOne) {
     StartProgram("CAT");
@@ -201,6 +165,42 @@ TEST_F(DemoEndToEnd, F1OpensTheHelpViewerWhichPagesAndCloses) {
     EXPECT_EQ(screen.find(eighteenth), std::string::npos) << screen;
     EXPECT_NE(ScreenRow(screen, 2).find("Codi de finca:"), std::string::npos) << screen;
     ExpectEndsOnEsc();
+}
+
+// Spanish, Galician and Aranese sessions read the help in their language,
+// the program's and the suite's general one alike.
+TEST_F(DemoEndToEnd, F1ShowsTheHelpInTheSessionLanguage) {
+    const auto trimmed = [](const std::string& line) {
+        return line.substr(line.find_first_not_of(' '));
+    };
+    const std::string catalan = trimmed(HelpLine("LUDRAKEN", 1));
+    struct Case {
+        const char* language;
+        const char* form_label;
+    } const cases[] = {
+        {"SPA", "C\u00F3digo de finca:"},
+        {"GLG", "C\u00F3digo de finca:"},
+        {"OCI", "C\u00F2di de finca:"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        const std::string topic = trimmed(HelpLine("LUDRAKEN", 1, c.language));
+        const std::string general = trimmed(HelpLine("PAMBOLIX", 1, c.language));
+        ASSERT_NE(topic, catalan);
+        TmuxSession session;
+        ASSERT_TRUE(StartOnDemo(session, std::string("help-") + c.language, c.language, kWorkDate,
+                                AfterProgram::kEndWithProgram));
+        ASSERT_TRUE(session.WaitFor(c.form_label)) << session.Capture();
+        session.SendKeys("F1");
+        EXPECT_TRUE(session.WaitFor(topic)) << session.Capture();
+        EXPECT_EQ(session.Capture().find(catalan), std::string::npos) << session.Capture();
+        session.SendKeys("F1");
+        EXPECT_TRUE(session.WaitFor(general)) << session.Capture();
+        session.SendKeys("Escape");
+        session.SendKeys("Escape");
+        session.SendKeys("Escape");
+        EXPECT_TRUE(session.WaitUntilEnded()) << session.Capture();
+    }
 }
 
 }  // namespace

@@ -12,20 +12,17 @@
 #include <thread>
 
 #include "e2e/golden_screen.h"
-#include "e2e/tmux_driver.h"
 
 namespace {
 
 constexpr const char* kWorkDate = "20240215";
 
-class EnquiryEndToEnd : public ::testing::Test {
+class EnquiryEndToEnd : public DemoTest {
   protected:
     void SetUp() override {
-        if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed";
-        ASSERT_FALSE(SharedDemoRoot().empty()) << "ludraken-data demo failed";
-        ASSERT_TRUE(StartOnDemo(tmux_,
-                                ::testing::UnitTest::GetInstance()->current_test_info()->name(),
-                                "CAT", kWorkDate));
+        DemoTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        ASSERT_TRUE(StartProgram("CAT", kWorkDate));
         ASSERT_FALSE(WaitForScreen(tmux_, "Codi de finca:").empty()) << tmux_.Capture();
     }
 
@@ -72,8 +69,6 @@ class EnquiryEndToEnd : public ::testing::Test {
         tmux_.SendKeys("Escape");
         EXPECT_TRUE(tmux_.WaitFor("TERMINAL-MODES-")) << tmux_.Capture();
     }
-
-    TmuxSession tmux_;
 };
 
 TEST_F(EnquiryEndToEnd, EstateWithoutListedReceiptsShowsTheZeroTotalAndOffersOnlyEsc) {

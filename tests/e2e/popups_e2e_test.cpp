@@ -11,7 +11,6 @@
 #include <thread>
 
 #include "e2e/golden_screen.h"
-#include "e2e/tmux_driver.h"
 
 namespace {
 
@@ -32,14 +31,12 @@ std::string ColourSignature(const std::string& attributed_row) {
     return signature;
 }
 
-class PopupsEndToEnd : public ::testing::Test {
+class PopupsEndToEnd : public DemoTest {
   protected:
     void SetUp() override {
-        if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed";
-        ASSERT_FALSE(SharedDemoRoot().empty()) << "ludraken-data demo failed";
-        ASSERT_TRUE(StartOnDemo(tmux_,
-                                ::testing::UnitTest::GetInstance()->current_test_info()->name(),
-                                "CAT", kWorkDate));
+        DemoTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        ASSERT_TRUE(StartProgram("CAT", kWorkDate));
         ASSERT_FALSE(WaitForScreen(tmux_, "Codi de finca:").empty()) << tmux_.Capture();
     }
 
@@ -94,8 +91,6 @@ class PopupsEndToEnd : public ::testing::Test {
         tmux_.SendKeys("Escape");
         EXPECT_TRUE(tmux_.WaitFor("TERMINAL-MODES-")) << tmux_.Capture();
     }
-
-    TmuxSession tmux_;
 };
 
 TEST_F(PopupsEndToEnd, BrowsePickFillsTheFieldAndShowsThatEstatesReceipts) {

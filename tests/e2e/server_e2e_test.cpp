@@ -17,8 +17,8 @@
 
 #include "data/record_layouts.h"
 #include "e2e/golden_screen.h"
-#include "e2e/tmux_driver.h"
 #include "recman/server_sql.h"
+#include "support/tmux_driver.h"
 
 extern char** environ;
 

@@ -6,9 +6,9 @@
 #include <fstream>
 #include <iterator>
 
-#include "app/main_loop.h"
 #include "app/program.h"
-#include "forms/form_tables.h"
+#include "data/form_tables.h"
+#include "main/main_loop.h"
 #include "receipts_fixture.h"
 
 using namespace enquiry_test;
@@ -35,7 +35,7 @@ TEST_F(ReceiptsTest, RoundFromTheFormAndBack) {
     SelectCurrency("x,P");
     std::memset(EstateRecord, ' ', sizeof EstateRecord);
 
-    SetReceiptsKeyWaitHook([] {
+    test_support::OnKeyWait([] {
         currency_on_screen = CurrencyCurrent;
         feet.push_back({});
         for (std::int16_t row = 1; row <= 25; ++row) feet.back().rows.push_back(ScreenRowText(row));
@@ -72,7 +72,7 @@ TEST_F(ReceiptsTest, SecondRoundOnAnEmptyEstate) {
     OpenDataFile(kEstatesFile, RootDir + "DADES\\FinquesV", EstateRecord, status);
     ASSERT_EQ(status, 0);
 
-    SetReceiptsKeyWaitHook([] {
+    test_support::OnKeyWait([] {
         feet.push_back({});
         for (std::int16_t row = 1; row <= 25; ++row) feet.back().rows.push_back(ScreenRowText(row));
         switch (feet.size()) {

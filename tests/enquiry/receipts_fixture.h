@@ -1,6 +1,7 @@
 // A scratch installation with owners and receipts files written through the
 // record manager, an estate in EstateRecord, and a script of keys pressed at
-// the foot of every page of the receipts screen, with what each foot showed.
+// the foot of every page of the receipts screen (where it waits for a key),
+// with what each foot showed.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/packed_digits.h"
 #include "app/session_config.h"
 #include "console/colour_schemes.h"
 #include "console/keyboard.h"
@@ -20,7 +22,7 @@
 #include "enquiry/receipts_screen.h"
 #include "format/dates.h"
 #include "format/number_format.h"
-#include "format/packed_digits.h"
+#include "support/idle_hooks.h"
 
 namespace enquiry_test {
 
@@ -101,12 +103,8 @@ class ReceiptsTest : public data_test::DataTest {
         script.clear();
         feet.clear();
         MouseState = 0;
-        SetReceiptsKeyWaitHook(AtFoot);
+        test_support::OnKeyWait(AtFoot);
         SetEstate(2, 7, "FINCA DEL CARRER MAJOR", ' ');
-    }
-    void TearDown() override {
-        SetReceiptsKeyWaitHook(nullptr);
-        DataTest::TearDown();
     }
 
   public:

@@ -70,7 +70,7 @@ TEST_F(ReceiptsTest, LayoutColoursAndLeaving) {
     // Colours: label, heading and total normal (7 on 0), name reverse (0 on
     // 7), receipts highlight (15 on 1).
     StartVirtualConsole();
-    SetReceiptsKeyWaitHook([] {
+    test_support::OnKeyWait([] {
         for (const Place& p : kPlaces) {
             EXPECT_EQ(ScreenAttribute(p.row, p.column), p.attribute) << p.row << "," << p.column;
         }
@@ -267,10 +267,13 @@ TEST_F(ReceiptsTest, Amounts) {
     };
     const Case cases[] = {
         {"negative", "", -5000, -1, "    -50'00", "      -'01", "    -50'01"},
+        // Amounts too large for their ten columns run on to the right, whole.
         {"a total larger than any receipt", "", 99999999, 99999999, "999.999'99", "999.999'99",
-         "1999999'98"},
-        {"the largest amounts", "", 2147483647, -2147483647 - 1, "21474836'4", "-21474836'",
+         "1.999.999'98"},
+        {"the largest amounts", "", 2147483647, -2147483647 - 1, "21474836'47", "-21474836'48",
          "      -'01"},
+        {"a large total", "", 2147483647, 2147483647, "21474836'47", "21474836'47",
+         "42.949.672'94"},
         {"in pesetas", "P", 123456, 100, "   205.414", "       166", "   205.580"},
         {"pesetas, negative", "P", -123456, 0, "  -205.414", "         0", "  -205.414"},
     };
@@ -285,11 +288,11 @@ TEST_F(ReceiptsTest, Amounts) {
         SelectCurrency("");
         ASSERT_EQ(feet.size(), 1u);
         const Foot& foot = feet[0];
-        EXPECT_EQ(foot.At(5, 17, 10), c.first_text);
-        EXPECT_EQ(foot.At(5, 57, 10), c.second_text);
+        EXPECT_EQ(foot.At(5, 17, 12), Padded(c.first_text, 12));
+        EXPECT_EQ(foot.At(5, 57, 12), Padded(c.second_text, 12));
         EXPECT_EQ(foot.At(5, 29, 7), "PENDENT");  // the layout holds whatever the amount
         EXPECT_EQ(foot.At(5, 69, 6), "TORNAT");
-        EXPECT_EQ(foot.At(6, 41, 26), Text("TOTAL           ") + c.total_text);
+        EXPECT_EQ(foot.At(6, 41, 40), Padded(Text("TOTAL           ") + c.total_text, 40));
         std::int16_t status = 0;
         CloseDataFiles(status);
         std::filesystem::remove(root_ / "DADES" / "CobramV.dat");
@@ -315,7 +318,7 @@ TEST_F(ReceiptsTest, KeysNotOfferedAreIgnored) {
     MouseState = 0;
     feet.clear();
     script.clear();
-    SetReceiptsKeyWaitHook([] {
+    test_support::OnKeyWait([] {
         feet.push_back({});
         if (feet.size() == 1) {
             QueueClick(1, 70);

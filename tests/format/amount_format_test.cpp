@@ -59,6 +59,46 @@ TEST_F(AmountFormatTest, NormalisedMaskInEachCurrency) {
     }
 }
 
+// An amount the mask's width cannot show whole (a digit cut, or the
+// separators dropped) is given in more room, left-aligned; one that fits
+// is exactly FormatAmount's.
+TEST_F(AmountFormatTest, WholeAmountNeverLosesADigit) {
+    struct WholeCase {
+        const char* currency;
+        double amount;
+        std::size_t room;
+        const char* expected;
+    } const cases[] = {
+        {"E", 99999999, 24, "999.999'99"},
+        {"E", -123456, 24, " -1.234'56"},
+        {"E", 0, 24, "      0'00"},
+        {"E", 100000000, 24, "1.000.000'00"},
+        {"E", 2147483647, 24, "21.474.836'47"},
+        {"E", -2147483648.0, 24, "-21.474.836'48"},
+        {"E", 1e17, 24, "1.000.000.000.000.000'00"},
+        // Too little room for the separators: the digits without them.
+        {"E", 2147483647, 11, "21474836'47"},
+        {"E", -2147483648.0, 12, "-21474836'48"},
+        {"E", 100000000, 11, "1000000'00"},
+        // Not even that: nothing.
+        {"E", -2147483648.0, 11, ""},
+        {"E", 1e17, 18, ""},
+        // Pesetas through the single-precision factor.
+        {"P", 2147483647, 24, "3.573.112.175"},
+        {"P", 2147483647, 11, "3573112175"},
+    };
+    for (const WholeCase& c : cases) {
+        CurrencyCurrent = c.currency;
+        EXPECT_EQ(FormatWholeAmount("ZZ,ZZZ,ZZ9", c.amount, c.room), c.expected)
+            << c.currency << " " << c.amount << " in " << c.room;
+    }
+    // Other fills and signs keep their kind.
+    CurrencyCurrent = "E";
+    EXPECT_EQ(FormatWholeAmount("**,**9", 123456789, 20), "1.234.567'89");
+    EXPECT_EQ(FormatWholeAmount("ZZZ,ZZ9-", -123456789, 20), "1.234.567'89-");
+    EXPECT_EQ(FormatWholeAmount("-ZZZ,ZZ9", -123456789, 20), "-1.234.567'89");
+}
+
 TEST_F(AmountFormatTest, AnyMaskAnyAmountKeepsTheLength) {
     std::mt19937_64 random(7);
     const char alphabet[] = "9Zz*.,-+ X";

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "format/packed_digits.h"
+#include "app/packed_digits.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <random>
 #include <string>
 
+#include "app/packed_digits.h"
 #include "app/session_config.h"
-#include "format/packed_digits.h"
 #include "user_settings_fixture.h"
 
 namespace {

@@ -193,6 +193,14 @@ TEST_F(NumberFormatTest, SeparatorsComeFromVeskIniOnce) {
     EXPECT_EQ(FormatNumber("Z,ZZ9.99", 1234.5), "1y234x50");
 }
 
+// An installation root named without its final separator ("/srv/office")
+// is still the directory of Vesk.ini.
+TEST_F(NumberFormatTest, SeparatorsFoundUnderARootWithoutItsFinalSeparator) {
+    WriteUserSection("DecCaracter=,\r\nMilCaracter=.\r\n");
+    ::setenv("NUVROOT", root_.string().c_str(), 1);
+    EXPECT_EQ(FormatNumber("Z,ZZ9.99", 1234.5), "1.234,50");
+}
+
 TEST_F(NumberFormatTest, SeparatorSettingsTakeTheirFirstByte) {
     struct SettingCase {
         const char* lines;

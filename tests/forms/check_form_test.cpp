@@ -6,11 +6,11 @@
 #include <fstream>
 #include <iterator>
 
+#include "app/packed_digits.h"
 #include "data/data_fixture.h"
+#include "data/form_tables.h"
 #include "data/record_layouts.h"
-#include "format/packed_digits.h"
 #include "forms/form_driver.h"
-#include "forms/form_tables.h"
 
 namespace {
 

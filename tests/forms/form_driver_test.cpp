@@ -6,11 +6,14 @@
 #include <utility>
 #include <vector>
 
-#include "app/scratch_dir.h"
 #include "app/session_config.h"
+#include "app/text_stack.h"
 #include "console/keyboard.h"
 #include "console/virtual_console.h"
-#include "forms/form_tables.h"
+#include "data/form_tables.h"
+#include "support/scratch_dir.h"
+
+using test_support::ScratchDir;
 
 namespace {
 
@@ -54,7 +57,7 @@ const char kDriverForms[] =
     "4,5,\"R: \",2,0,0,0,0,0,\"\"\r\n"
     "0\r\n";
 
-constexpr KeyCode kCtrlB = 2;
+using keys::kCtrlB;
 
 // A click on a screen cell, written as the driver receives it.
 constexpr KeyCode Click(int row, int column) {
@@ -73,10 +76,7 @@ void QueueAll(const std::vector<KeyCode>& input) {
 
 class FormDriverTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        saved_ = {RootDir, TempDir, LanguageCode, MenuName, MenuTitle};
-        Reset();
-    }
+    void SetUp() override { Reset(); }
     // A fresh screen and freshly loaded forms.
     void Reset() {
         RootDir = TempDir = dir_.Path();
@@ -86,14 +86,7 @@ class FormDriverTest : public ::testing::Test {
         StartVirtualConsole();
         ASSERT_TRUE(LoadFormText(kDriverForms));
     }
-    void TearDown() override {
-        RootDir = saved_[0];
-        TempDir = saved_[1];
-        LanguageCode = saved_[2];
-        MenuName = saved_[3];
-        MenuTitle = saved_[4];
-        LoadFormText("");
-    }
+    void TearDown() override { LoadFormText(""); }
 
     // Runs the form over the input; the key that ended it.
     KeyCode Run(std::int16_t form, const std::vector<KeyCode>& input) {
@@ -105,7 +98,6 @@ class FormDriverTest : public ::testing::Test {
     }
 
     ScratchDir dir_;
-    std::vector<Text> saved_;
 };
 
 struct FieldIs {

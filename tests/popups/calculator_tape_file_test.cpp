@@ -1,7 +1,7 @@
 #include <string>
 
 #include "console/console.h"
-#include "console/windows.h"
+#include "console/window_stack.h"
 #include "popup_fixture.h"
 #include "popups/calculator.h"
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/windows.h"
+#include "console/window_stack.h"
 #include "popup_fixture.h"
 
 namespace {

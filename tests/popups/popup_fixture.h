@@ -1,31 +1,31 @@
 // A scratch terminal for the pop-up tests: the virtual console with the
 // default colour table, TempDir (window stack) and TerminalDir (calculator
-// tape) in a fresh directory, NUVROOT there without a Vesk.ini (so the
+// tape) in a scratch directory, NUVROOT there without a Vesk.ini (so the
 // default separators "'" "." "/" and order "DMA"), Catalan, and today fixed
-// at 29 February 2024. Every screen a pop-up shows just before it waits for
-// a key is kept in Screens.
+// at 29 February 2024. The keys a test queues are typed one at a time, each
+// once the program waits for it, and the screen just before each is kept
+// in Screens. The session reset between tests puts the rest back.
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "app/packed_digits.h"
 #include "app/session_config.h"
 #include "console/colour_schemes.h"
 #include "console/keyboard.h"
 #include "console/virtual_console.h"
 #include "format/dates.h"
 #include "format/number_format.h"
-#include "format/packed_digits.h"
+#include "popups/hot_keys.h"
 #include "popups/popup_session.h"
 #include "popups/today.h"
+#include "support/idle_hooks.h"
+#include "support/scratch_dir.h"
 
 // One screen: rows 1..25 as code page 850 texts, index 0 for row 1, and
 // the attribute of every cell.
@@ -53,20 +53,16 @@ inline Text FirstLines(const Text& content, int count) {
 class PopupTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        static int serial = 0;
-        dir_ = std::filesystem::temp_directory_path() /
-               ("popups_test_" + std::to_string(::getpid()) + "_" + std::to_string(++serial));
-        std::filesystem::create_directories(dir_ / "term");
-        if (const char* value = std::getenv("NUVROOT")) saved_root_ = value;
-        ::setenv("NUVROOT", (dir_.string() + "/").c_str(), 1);
-        saved_ = {TempDir, TerminalDir, WorkDate, LanguageCode};
-        TempDir = dir_.string() + "/";
-        TerminalDir = dir_.string() + "/term/";
+        scratch_.MakeDir("term");
+        ::setenv("NUVROOT", scratch_.Path().c_str(), 1);
+        TempDir = scratch_.Path();
+        TerminalDir = scratch_.Path() + "term/";
         WorkDate = PackDigits("20010405");
         LanguageCode = "CAT";
         ResetNumberSettings();
         ResetDateSettings();
         StartVirtualConsole();
+        RegisterPopupHotKeys();
         // The default colour setting "15000700000700070007".
         const std::int16_t colours[2][5] = {{15, 7, 0, 0, 0}, {0, 0, 7, 7, 7}};
         for (int side = 0; side < 2; ++side)
@@ -74,27 +70,14 @@ class PopupTest : public ::testing::Test {
         SetColourScheme("n");
         SetTodayOverride(PackDigits("20240229"));
         Screens.clear();
-        SetPopupKeyWaitHook(&KeepScreen);
+        PaceInput(true);
+        test_support::OnKeyWait(KeepScreen);
     }
 
-    void TearDown() override {
-        SetPopupKeyWaitHook(nullptr);
-        SetTodayOverride("");
-        TypeAhead.clear();
-        TempDir = saved_[0];
-        TerminalDir = saved_[1];
-        WorkDate = saved_[2];
-        LanguageCode = saved_[3];
-        ResetNumberSettings();
-        ResetDateSettings();
-        if (saved_root_)
-            ::setenv("NUVROOT", saved_root_->c_str(), 1);
-        else
-            ::unsetenv("NUVROOT");
-        std::filesystem::remove_all(dir_);
+    // Called at every wait; a key is read after it when one is queued.
+    static void KeepScreen() {
+        if (PendingInputCount() > 0) Screens.push_back(CurrentScreen());
     }
-
-    static void KeepScreen() { Screens.push_back(CurrentScreen()); }
 
     static void QueueAll(const std::vector<KeyCode>& codes) {
         for (KeyCode code : codes) QueueKeys({code});
@@ -141,20 +124,12 @@ class PopupTest : public ::testing::Test {
         return screen;
     }
 
-    std::string ReadFile(const std::string& relative) const {
-        std::ifstream in(dir_ / relative, std::ios::binary);
-        std::stringstream content;
-        content << in.rdbuf();
-        return content.str();
-    }
+    std::string ReadFile(const std::string& relative) const { return scratch_.Read(relative); }
     void WriteFile(const std::string& relative, const std::string& content) const {
-        std::ofstream(dir_ / relative, std::ios::binary) << content;
+        scratch_.Write(relative, content);
     }
-    bool FileExists(const std::string& relative) const {
-        return std::filesystem::exists(dir_ / relative);
-    }
+    bool FileExists(const std::string& relative) const { return scratch_.Exists(relative); }
 
-    std::filesystem::path dir_;
-    std::optional<std::string> saved_root_;
-    std::vector<Text> saved_;
+    test_support::ScratchDir scratch_;
+    const std::filesystem::path dir_ = scratch_.path();
 };

@@ -16,7 +16,7 @@ void WriteBytes(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-class BadInput : public ScratchDir {};
+class BadInput : public EngineTest {};
 class BadCalls : public StorageTest {};
 
 TEST_F(BadInput, FilesThatAreNotOursAreRefused) {

@@ -168,6 +168,87 @@ TEST_P(OtherProcess, RecordDeletedUnderARunCannotBeWritten) {
     EXPECT_EQ(stat.record[6], 4) << "record count";
 }
 
+TEST_P(OtherProcess, ScanGoesOnInItsRecordsWhenATransactionCommitsMeanwhile) {
+    if (OnServer()) GTEST_SKIP() << "the server storage keeps no snapshot between calls";
+    // The other process marks every record and adds one, in one transaction,
+    // after this scan has read record 1.
+    const auto marker = [](const Result& r) { return r.record.size() > 4 ? r.record[4] : '?'; };
+    ASSERT_EQ(Call(block_, kOpGetFirst, 0).status, 0);
+    Holder h = Spawn(path_, "mark");
+    ASSERT_EQ(h.status, 0);
+    Finish(h);
+
+    struct Step {
+        const char* what;
+        std::int16_t op;
+        std::string data;  // Get Direct's position; empty for the others
+        char marker;       // of the record reached
+    };
+    const Step continuing[] = {
+        {"Get Next continues in the old records", kOpGetNext, "", 'r'},
+        {"Get Direct too", kOpGetDirect, PositionBytes(4), 'r'},
+        {"and Get Previous", kOpGetPrevious, "", 'r'},
+    };
+    for (const Step& step : continuing) {
+        const Result r = Call(block_, step.op, 0, "", step.data, 0);
+        ASSERT_EQ(r.status, 0) << step.what;
+        EXPECT_EQ(marker(r), step.marker) << step.what;
+    }
+    std::uint32_t count = 0;
+    std::memcpy(&count, Call(block_, kOpStat, 0).record.data() + 6, 4);
+    EXPECT_EQ(count, 5u) << "Stat answers for the scan's records";
+    int walked = 1;
+    for (Result r = Call(block_, kOpGetFirst, 0); r.status == 0;
+         r = Call(block_, kOpGetNext, 0, "", "", 0)) {
+        EXPECT_EQ(marker(r), 'm') << "a seek starts in the new records";
+        ++walked;
+    }
+    EXPECT_EQ(walked, 1 + 6);
+    std::memcpy(&count, Call(block_, kOpStat, 0).record.data() + 6, 4);
+    EXPECT_EQ(count, 6u);
+}
+
+TEST_P(OtherProcess, LockedReadsAndWritesSeeTheCommittedTransaction) {
+    // Each starts from a scan that went on in the records of before the
+    // other process's transaction.
+    struct Case {
+        const char* what;
+        std::int16_t op;
+        std::string data;
+        std::int16_t status;
+    };
+    const Case cases[] = {
+        {"a locked Get Next reaches a marked record", kOpGetNext + kLockBias, "", 0},
+        {"an Insert finds the key the transaction added", kOpInsert, Rec(100), kRmDuplicateKey},
+        {"an Update replaces the marked record", kOpUpdate, Rec(2), 0},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(Call(block_, kOpGetEqual, 0, Rec(1)).status, 0) << c.what;
+        Holder h = Spawn(path_, "mark");
+        ASSERT_EQ(h.status, 0) << c.what;
+        Finish(h);
+        const Result old = Call(block_, kOpGetNext, 0, "", "", 0);
+        ASSERT_EQ(old.status, 0) << c.what;
+        // The server serves the run read before the commit only for a while.
+        if (!OnServer()) {
+            ASSERT_EQ(old.record[4], 'r') << c.what;
+        }
+        const Result r = Call(block_, c.op, 0, "", c.data, 0);
+        EXPECT_EQ(r.status, c.status) << c.what;
+        if (c.op == kOpGetNext + kLockBias) {
+            EXPECT_EQ(r.record[4], 'm') << c.what;
+        }
+        Call(block_, kOpUnlock, 0);
+        // Back to the records of before for the next case.
+        Call(block_, kOpGetEqual, 0, Rec(100));
+        Call(block_, kOpDelete, 0);
+        for (std::uint32_t n = 1; n <= 5; ++n) {
+            ASSERT_EQ(Call(block_, kOpGetEqual, 0, Rec(n)).status, 0);
+            ASSERT_EQ(Call(block_, kOpUpdate, 0, "", Rec(n)).status, 0);
+        }
+    }
+}
+
 TEST_P(OtherProcess, KilledWriterLeavesTheFileAsBefore) {
     Call(block_, kOpClose, 0);
     // Kill a writer of 20000 records at growing moments; every time the file

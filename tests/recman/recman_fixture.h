@@ -2,7 +2,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -13,6 +12,7 @@
 
 #include "recman/file_spec.h"
 #include "recman/record_manager.h"
+#include "support/scratch_dir.h"
 
 namespace recman_test {
 
@@ -113,23 +113,15 @@ inline void Reset() {
     RecordCall(kOpReset, scratch.bytes, nullptr, length, nullptr, 0, 0);
 }
 
-class ScratchDir : public ::testing::Test {
+// A test of the engine on files in a scratch directory; the engine lets go
+// of every file at the end.
+class EngineTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        // Parameterised tests are named "Test/Param": one directory all the same.
-        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        std::replace(name.begin(), name.end(), '/', '-');
-        dir_ = std::filesystem::temp_directory_path() /
-               ("recman-" + std::to_string(::getpid()) + "-" + name);
-        std::filesystem::remove_all(dir_);
-        std::filesystem::create_directories(dir_);
-    }
-    void TearDown() override {
-        Reset();
-        std::filesystem::remove_all(dir_);
-    }
+    void TearDown() override { Reset(); }
     std::string PathOf(const std::string& name) const { return (dir_ / name).string(); }
-    std::filesystem::path dir_;
+
+    test_support::ScratchDir scratch_{"recman-"};
+    const std::filesystem::path dir_ = scratch_.path();
 };
 
 }  // namespace recman_test

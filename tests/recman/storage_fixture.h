@@ -27,10 +27,9 @@ inline std::string StorageName(const ::testing::TestParamInfo<Storage>& info) {
     return info.param == Storage::kFiles ? "Files" : "Server";
 }
 
-class StorageTest : public ScratchDir, public ::testing::WithParamInterface<Storage> {
+class StorageTest : public EngineTest, public ::testing::WithParamInterface<Storage> {
   protected:
     void SetUp() override {
-        ScratchDir::SetUp();
         ::unsetenv("RECMAN_HOLDER_SERVER");
         ::unsetenv("RECMAN_HOLDER_SCHEMA");
         SetRecordServer("");
@@ -45,12 +44,11 @@ class StorageTest : public ScratchDir, public ::testing::WithParamInterface<Stor
         ::setenv("RECMAN_HOLDER_SCHEMA", schema_.c_str(), 1);
     }
     void TearDown() override {
-        Reset();
+        EngineTest::TearDown();
         SetRecordServer("");
         if (!schema_.empty()) ServerSql(server_, "DROP SCHEMA IF EXISTS " + schema_ + " CASCADE");
         ::unsetenv("RECMAN_HOLDER_SERVER");
         ::unsetenv("RECMAN_HOLDER_SCHEMA");
-        ScratchDir::TearDown();
     }
     bool OnServer() const { return GetParam() == Storage::kServer; }
 

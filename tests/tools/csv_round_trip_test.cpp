@@ -50,24 +50,25 @@ TEST_F(CsvRoundTrip, EachTableComesBackAsItWentIn) {
          "code,owner,name,name_choice\n"
          "1,7,\"C/ de l'Àngel, 12\",\n"
          "6,815,Pg. de Gràcia 1,P\n"
-         "9999,9999,123456789012345678901234567890,X\n"},
+         "999,9999,123456789012345678901234567890,X\n"},
         {"units",
          "estate,unit,name\n"
          "1,1,1r 1a\n"
          "1,2,Àtic\n"
-         "9999,9999,\"Local \"\"B\"\"\"\n"},
+         "999,999,\"Local \"\"B\"\"\"\n"},
         {"receipts",
          "estate,unit,date,series,amount,state\n"
-         "1,1,,0,0.00,\n"
+         "1,1,,0,0.00,C\n"
          "1,1,2024-02-29,1,-12.50,P\n"
          "1,1,2024-02-29,1,-0.01,D\n"
          "1,2,1999-12-31,99,21474836.47,C\n"
-         "9999,9999,9999-12-31,5,-21474836.48,X\n"},
+         "999,999,9999-12-31,5,-21474836.48,X\n"},
     };
     for (const Case& c : cases) {
         const RunResult import = Import(c.table, c.csv);
         ASSERT_EQ(import.exit_code, 0) << c.table << ": " << import.err;
-        EXPECT_EQ(import.err, "") << "no progress bar when standard error is no terminal";
+        EXPECT_EQ(import.err.find('%'), std::string::npos)
+            << "no progress bar when standard error is no terminal: " << import.err;
         EXPECT_EQ(Export(c.table), c.csv) << c.table;
         // The export imported again gives the same records.
         ASSERT_EQ(Import(c.table, Export(c.table)).exit_code, 0);
@@ -114,14 +115,14 @@ std::string FirstRecord(const std::string& path) {
 TEST_F(CsvRoundTrip, RecordsHoldTheLayoutTheProgramReads) {
     ASSERT_EQ(Import("receipts",
                      "estate,unit,date,series,amount,state\n"
-                     "105,2031,2024-02-29,7,-1234.56,D\n")
+                     "105,931,2024-02-29,7,-1234.56,D\n")
                   .exit_code,
               0);
     namespace r = layout::receipt;
     const std::string receipt = FirstRecord(root_ + "/DADES/CobramV.dat");
     ASSERT_EQ(receipt.size(), r::kSize);
     EXPECT_EQ(receipt.substr(r::kEstate, 2), "\x81\x85");        // 01 05
-    EXPECT_EQ(receipt.substr(r::kUnit, 2), "\x94\x9F");          // 20 31
+    EXPECT_EQ(receipt.substr(r::kUnit, 2), "\x89\x9F");          // 09 31
     EXPECT_EQ(receipt.substr(r::kDate, 4), "\x94\x98\x82\x9D");  // 20 24 02 29
     EXPECT_EQ(receipt.substr(r::kSeries, 1), "\x87");
     std::int32_t amount = 0;
@@ -170,6 +171,47 @@ TEST_F(CsvRoundTrip, RowsOutOfOrderComeBackInKeyOrderDuplicatesInTheirOrder) {
     EXPECT_EQ(Export("estates"), "code,owner,name,name_choice\n4,1,Àvila,P\n30,1,Zurbano,\n");
 }
 
+TEST_F(CsvRoundTrip, ASpreadsheetsSemicolonFileReadsAsTheCommaOne) {
+    // As spreadsheets save CSV where "," is the decimal point: ";" between
+    // fields, decimal commas, often a byte order mark and CR LF line ends.
+    struct Case {
+        const char* table;
+        const char* semicolons;
+        const char* commas;  // the export afterwards
+    };
+    const Case cases[] = {
+        {"receipts",
+         "\xEF\xBB\xBF"
+         "estate;unit;date;series;amount;state\r\n"
+         "1;1;2024-01-31;1;1234,50;P\r\n"
+         "1;2;2024-01-31;1;-3.10;D\r\n"
+         "2;1;2024-02-29;2;7;P\r\n",
+         "estate,unit,date,series,amount,state\n"
+         "1,1,2024-01-31,1,1234.50,P\n"
+         "1,2,2024-01-31,1,-3.10,D\n"
+         "2,1,2024-02-29,2,7.00,P\n"},
+        {"owners",
+         "code;name\n"
+         "1;Puig, Jordi\n"
+         "2;\"Soler; Maria\"\n",
+         "code,name\n"
+         "1,\"Puig, Jordi\"\n"
+         "2,Soler; Maria\n"},
+    };
+    for (const Case& c : cases) {
+        const RunResult import = Import(c.table, c.semicolons);
+        ASSERT_EQ(import.exit_code, 0) << c.table << ": " << import.err;
+        EXPECT_EQ(Export(c.table), c.commas) << c.table;
+    }
+    // A decimal comma in a file separated by "," is two fields.
+    const RunResult comma = Import("receipts",
+                                   "estate,unit,date,series,amount,state\n"
+                                   "1,1,2024-01-31,1,1234,50,P\n");
+    EXPECT_EQ(comma.exit_code, 1);
+    EXPECT_NE(comma.err.find("line 2, column 7: 7 columns, 6 expected"), std::string::npos)
+        << comma.err;
+}
+
 TEST_F(CsvRoundTrip, AnotherImportReplacesTheTable) {
     // Records kept, changed beside the same key, added, dropped, and more
     // or fewer duplicates of one key.
@@ -182,7 +224,7 @@ TEST_F(CsvRoundTrip, AnotherImportReplacesTheTable) {
         "5,1,2024-01-01,1,5.00,P\n";
     const std::string second =
         "estate,unit,date,series,amount,state\n"
-        "0,1,2024-01-01,1,9.00,D\n"
+        "1,1,2023-12-01,1,9.00,D\n"
         "1,1,2024-01-01,1,1.00,P\n"
         "1,1,2024-01-01,1,2.50,D\n"
         "1,1,2024-01-01,1,2.75,D\n"

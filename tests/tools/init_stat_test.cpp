@@ -102,4 +102,31 @@ TEST(InitInstallation, WrongUseIsRefused) {
     }
 }
 
+TEST(InitInstallation, ARootThatIsNoInstallationIsNamed) {
+    ScratchDir dir;
+    const std::string missing = dir / "missing", empty = dir / "empty";
+    std::filesystem::create_directories(empty);
+    WriteFile(dir / "owners.csv", "code,name\n1,Puig\n");
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"import", missing, "owners", dir / "owners.csv"},
+         missing + ": the directory does not exist (ludraken-data init " + missing +
+             " creates an installation there)"},
+        {{"export", missing, "owners"}, missing + ": the directory does not exist"},
+        {{"stat", missing, "receipts"}, missing + ": the directory does not exist"},
+        {{"import", empty, "owners", dir / "owners.csv"},
+         empty + ": not an installation: it has no DADES directory"},
+    };
+    for (const Case& c : cases) {
+        const RunResult run = RunTool(c.arguments);
+        EXPECT_EQ(run.exit_code, 1) << testing::PrintToString(c.arguments);
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("usage"), std::string::npos) << run.err;
+    }
+    EXPECT_FALSE(std::filesystem::exists(missing)) << "nothing is created by the attempts";
+}
+
 }  // namespace

@@ -111,13 +111,13 @@ TEST_F(ServerTool, MigrateNeedsAServerAndAServerThatAnswers) {
     EXPECT_EQ(none.exit_code, 1);
     EXPECT_NE(none.err.find("names no data server"), std::string::npos) << none.err;
 
-    PointAt("host=" + dir_.path() + "/no-server dbname=office");
+    PointAt("host=" + dir_.path().string() + "/no-server dbname=office");
     for (const std::vector<std::string>& command :
          {std::vector<std::string>{"migrate", root_},
           std::vector<std::string>{"stat", root_, "receipts"}}) {
         const RunResult away = RunTool(command);
         EXPECT_EQ(away.exit_code, 1) << command[0];
-        EXPECT_NE(away.err.find("status 95: " + dir_.path() + "/no-server/office ("),
+        EXPECT_NE(away.err.find("status 95: " + dir_.path().string() + "/no-server/office ("),
                   std::string::npos)
             << away.err;
     }

@@ -1,12 +1,13 @@
 // Runs the ludraken-data program for the tests: its path, a run with its
-// output and exit code, a run left going (to be killed), and a scratch
-// installation root that is removed afterwards.
+// output and exit code, a run left going (to be killed).
 #pragma once
 
 #include <sys/types.h>
 
 #include <string>
 #include <vector>
+
+#include "support/scratch_dir.h"
 
 namespace tool_test {
 
@@ -29,19 +30,6 @@ pid_t StartTool(const std::vector<std::string>& arguments);
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& bytes);
 
-// A fresh directory under the system's temporary directory, removed with
-// everything in it at the end of the test.
-class ScratchDir {
-  public:
-    ScratchDir();
-    ~ScratchDir();
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-    const std::string& path() const { return path_; }
-    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
-  private:
-    std::string path_;
-};
+using test_support::ScratchDir;
 
 }  // namespace tool_test

@@ -21,7 +21,7 @@
 #include <fstream>
 #include <string>
 
-#include "console/cp850.h"
+#include "app/cp850.h"
 
 namespace {
 

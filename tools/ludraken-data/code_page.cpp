@@ -41,35 +41,56 @@ void AppendUtf8(std::string& out, std::uint32_t cp) {
 
 }  // namespace
 
+namespace {
+
+// The code point of the UTF-8 sequence at utf8[i] and its length in
+// bytes; false when no valid UTF-8 sequence starts there.
+bool DecodeAt(const std::string& utf8, std::size_t i, std::uint32_t& cp, int& length) {
+    const unsigned char lead = static_cast<unsigned char>(utf8[i]);
+    const int extra = lead < 0x80             ? 0
+                      : (lead & 0xE0) == 0xC0 ? 1
+                      : (lead & 0xF0) == 0xE0 ? 2
+                      : (lead & 0xF8) == 0xF0 ? 3
+                                              : -1;
+    if (extra < 0 || i + extra >= utf8.size() + (extra == 0 ? 1 : 0)) return false;
+    cp = extra == 0 ? lead : extra == 1 ? lead & 0x1F : extra == 2 ? lead & 0x0F : lead & 0x07;
+    for (int k = 1; k <= extra; ++k) {
+        const unsigned char c = static_cast<unsigned char>(utf8[i + k]);
+        if ((c & 0xC0) != 0x80) return false;
+        cp = (cp << 6) | (c & 0x3F);
+    }
+    // An overlong form (C0 AF for "/") is not UTF-8, whatever it decodes to.
+    static const std::uint32_t kLeast[] = {0, 0x80, 0x800, 0x10000};
+    if (cp < kLeast[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+    length = extra + 1;
+    return true;
+}
+
+}  // namespace
+
+bool IsUtf8(const std::string& text, std::size_t& bad_offset) {
+    std::uint32_t cp = 0;
+    int length = 0;
+    for (std::size_t i = 0; i < text.size(); i += static_cast<std::size_t>(length)) {
+        if (!DecodeAt(text, i, cp, length)) {
+            bad_offset = i;
+            return false;
+        }
+    }
+    return true;
+}
+
 bool Utf8ToCp850(const std::string& utf8, std::string& cp850, std::size_t& bad_offset) {
     cp850.clear();
-    for (std::size_t i = 0; i < utf8.size();) {
-        const unsigned char lead = static_cast<unsigned char>(utf8[i]);
-        int extra = lead < 0x80             ? 0
-                    : (lead & 0xE0) == 0xC0 ? 1
-                    : (lead & 0xF0) == 0xE0 ? 2
-                    : (lead & 0xF8) == 0xF0 ? 3
-                                            : -1;
-        std::uint32_t cp = extra == 0   ? lead
-                           : extra == 1 ? lead & 0x1F
-                           : extra == 2 ? lead & 0x0F
-                                        : lead & 0x07;
-        bool ok = extra >= 0 && i + extra < utf8.size() + (extra == 0 ? 1 : 0);
-        for (int k = 1; ok && k <= extra; ++k) {
-            const unsigned char c = static_cast<unsigned char>(utf8[i + k]);
-            ok = (c & 0xC0) == 0x80;
-            cp = (cp << 6) | (c & 0x3F);
-        }
-        // An overlong form (C0 AF for "/") is not UTF-8, whatever it decodes to.
-        static const std::uint32_t kLeast[] = {0, 0x80, 0x800, 0x10000};
-        if (ok && cp < kLeast[extra]) ok = false;
-        const int code = ok ? Cp850Of(cp) : -1;
+    std::uint32_t cp = 0;
+    int length = 0;
+    for (std::size_t i = 0; i < utf8.size(); i += static_cast<std::size_t>(length)) {
+        const int code = DecodeAt(utf8, i, cp, length) ? Cp850Of(cp) : -1;
         if (code < 0) {
             bad_offset = i;
             return false;
         }
         cp850 += static_cast<char>(code);
-        i += static_cast<std::size_t>(extra) + 1;
     }
     return true;
 }

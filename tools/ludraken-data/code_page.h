@@ -9,4 +9,9 @@
 // character; bad_offset then gives the byte offset of the first such one.
 bool Utf8ToCp850(const std::string& utf8, std::string& cp850, std::size_t& bad_offset);
 
+// True when text is valid UTF-8; otherwise bad_offset gives the byte offset
+// of the first byte that starts no valid sequence (a Latin-1 "à", 0xE0
+// followed by an ASCII letter, is one).
+bool IsUtf8(const std::string& text, std::size_t& bad_offset);
+
 std::string Cp850ToUtf8(const std::string& cp850);

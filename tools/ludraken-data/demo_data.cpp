@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "csv_fields.h"
 #include "csv_transfer.h"
 #include "installation.h"
 

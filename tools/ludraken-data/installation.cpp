@@ -1,15 +1,15 @@
 #include "installation.h"
 
 #include <cctype>
-#include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "app/ini_reader.h"
 #include "app/session_config.h"
 #include "data/record_layouts.h"
+#include "format/dates.h"
 #include "program_files.h"
 #include "recman/record_manager.h"
 
@@ -62,6 +62,39 @@ std::string MenuTitleFor(const std::string& language) {
     return "Consulta de rebuts pendents i tornats";
 }
 
+#ifndef LUDRAKEN_SHARE_FROM_BIN
+#define LUDRAKEN_SHARE_FROM_BIN "../share/ludraken"
+#endif
+
+// The program's files installed beside the tool (share/ludraken, reached
+// from the tool's own directory), or empty when the tool runs from a build
+// tree or finds none there: the files built into it serve then.
+fs::path InstalledProgramFiles() {
+    std::error_code ec;
+    const fs::path bin = fs::read_symlink("/proc/self/exe", ec).parent_path();
+    if (ec || fs::exists(bin / "CMakeCache.txt", ec)) return {};
+    const fs::path share = (bin / LUDRAKEN_SHARE_FROM_BIN).lexically_normal();
+    return fs::is_directory(share / "FORMS", ec) ? share : fs::path();
+}
+
+// Copies every file under from to the same place under root.
+bool CopyProgramFiles(const fs::path& from, const std::string& root, std::string& error) {
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(from, ec), end; !ec && it != end; it.increment(ec)) {
+        if (!it->is_regular_file(ec)) continue;
+        std::ifstream in(it->path(), std::ios::binary);
+        const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+        if (!in && !in.eof()) {
+            error = "cannot read " + it->path().string();
+            return false;
+        }
+        if (!WriteWhole(fs::path(root) / it->path().lexically_relative(from), bytes, error))
+            return false;
+    }
+    if (ec) error = "cannot read " + from.string() + ": " + ec.message();
+    return !ec;
+}
+
 }  // namespace
 
 std::string DadesSection(const std::string& vesk_ini) {
@@ -105,6 +138,8 @@ bool InstallProgramFiles(const std::string& root, std::string& error) {
     if (!WriteWhole(fs::path(root) / "Vesk.ini", VeskIniText() + DadesSection(old_ini), error)) {
         return false;
     }
+    const fs::path installed = InstalledProgramFiles();
+    if (!installed.empty()) return CopyProgramFiles(installed, root, error);
     for (std::size_t i = 0; i < kProgramFileCount; ++i) {
         const ProgramFile& file = kProgramFiles[i];
         if (!WriteWhole(fs::path(root) / file.path, reinterpret_cast<const char*>(file.bytes),
@@ -123,20 +158,23 @@ bool DemoLanguage(const std::string& text, std::string& language) {
     return true;
 }
 
+bool ValidWorkDate(const std::string& text) {
+    if (text.size() != 8 || text.find_first_not_of("0123456789") != std::string::npos) {
+        return false;
+    }
+    const int year = std::stoi(text.substr(0, 4)), month = std::stoi(text.substr(4, 2)),
+              day = std::stoi(text.substr(6, 2));
+    return year >= 1 && month >= 1 && month <= 12 && day >= 1 && day <= MonthLength(month, year);
+}
+
 bool WriteTerminalFiles(const std::string& directory, const std::string& language,
-                        std::string& error) {
+                        const std::string& work_date, std::string& error) {
     std::error_code ec;
     const fs::path dir = fs::absolute(directory, ec);
     if (ec) {
         error = "cannot resolve " + directory + ": " + ec.message();
         return false;
     }
-    const std::time_t now = std::time(nullptr);
-    std::tm today{};
-    localtime_r(&now, &today);
-    char date[64];
-    std::snprintf(date, sizeof date, "%04d%02d%02d", today.tm_year + 1900, today.tm_mon + 1,
-                  today.tm_mday);
     // The terminal directory also keeps the calculator's tape, so it is
     // named in the session file rather than left to the TERM variable
     // (which on Linux names the terminal type).
@@ -157,12 +195,9 @@ bool WriteTerminalFiles(const std::string& directory, const std::string& languag
         "[Pantalla]\r\n"
         "Seleccio=1\r\n"
         "Col1=14011501010700030007\r\n"
-        "[Sistema]\r\n"
-        "Data=" +
-        std::string(date) +
-        "\r\n"
-        "Idioma=" +
-        language + "\r\n";
+        "[Sistema]\r\n" +
+        (work_date.empty() ? std::string() : "Data=" + work_date + "\r\n") + "Idioma=" + language +
+        "\r\n";
     return WriteWhole(dir / "Sessio.ini", session, error) &&
            WriteWhole(dir / "VeskTerm.ini", terminal, error);
 }

@@ -10,23 +10,29 @@
 std::string VeskIniText();
 
 // Writes the program's own files under root, replacing older copies: Vesk.ini
-// and the files built into the tool (FORMS/LUDRAKEN.JPN, LOCALE/LUDRAKEN.LNG,
-// AJUDA/*.HLP). Each file is replaced whole; the [Dades] section of an older
-// Vesk.ini (where the installation's data lives) is kept. False with a
-// message in error on failure.
+// and FORMS/LUDRAKEN.JPN, LOCALE/LUDRAKEN.LNG, AJUDA/*.HLP: those installed
+// beside the tool (share/ludraken, with the dictionaries under ddf/) when it
+// is an installed copy, else those built into it. Each file is replaced
+// whole; the [Dades] section of an older Vesk.ini (where the installation's
+// data lives) is kept. False with a message in error on failure.
 bool InstallProgramFiles(const std::string& root, std::string& error);
 
 // language = the upper-cased code when text is one of CAT, SPA, GLG, OCI (in
 // any letter case); false otherwise, language unchanged.
 bool DemoLanguage(const std::string& text, std::string& language);
 
+// True when text is a working date the program can use: YYYYMMDD naming a
+// real day.
+bool ValidWorkDate(const std::string& text);
+
 // Writes the per-terminal files the suite's menu would leave in a terminal's
 // temporary directory: Sessio.ini (menu title in the language, help topic
 // LUDRAKEN, the directory itself as terminal directory) and VeskTerm.ini
-// (colours, today as working date, the language). Creates the directory.
-// False with a message in error on failure.
+// (colours, the language, and work_date as working date when it is not
+// empty; without one the program takes today's date each day). Creates the
+// directory. False with a message in error on failure.
 bool WriteTerminalFiles(const std::string& directory, const std::string& language,
-                        std::string& error);
+                        const std::string& work_date, std::string& error);
 
 // The [Dades] section of a Vesk.ini text, its header and lines as they are
 // (empty when there is none).

@@ -72,7 +72,7 @@ std::vector<TableDef> MakeTables() {
         {"estates",
          "FinquesV",
          e::kSize,
-         {{"code", ColumnKind::kCode, e::kCode, e::kCodeSize},
+         {{"code", ColumnKind::kShortCode, e::kCode, e::kCodeSize},
           {"owner", ColumnKind::kCode, e::kOwner, e::kOwnerSize},
           {"name", ColumnKind::kText, e::kName, e::kNameSize},
           {"name_choice", ColumnKind::kChar, e::kNameChoice, 1}},
@@ -80,19 +80,19 @@ std::vector<TableDef> MakeTables() {
         {"units",
          "DepartaV",
          u::kSize,
-         {{"estate", ColumnKind::kCode, u::kEstate, u::kCodeSize},
-          {"unit", ColumnKind::kCode, u::kUnit, u::kCodeSize},
+         {{"estate", ColumnKind::kShortCode, u::kEstate, u::kCodeSize},
+          {"unit", ColumnKind::kShortCode, u::kUnit, u::kCodeSize},
           {"name", ColumnKind::kText, u::kName, u::kNameSize}},
          Spec(u::kSize, {Key(u::kEstate, u::kKeySize, 0, false)})},
         {"receipts",
          "CobramV",
          r::kSize,
-         {{"estate", ColumnKind::kCode, r::kEstate, r::kCodeSize},
-          {"unit", ColumnKind::kCode, r::kUnit, r::kCodeSize},
+         {{"estate", ColumnKind::kShortCode, r::kEstate, r::kCodeSize},
+          {"unit", ColumnKind::kShortCode, r::kUnit, r::kCodeSize},
           {"date", ColumnKind::kDate, r::kDate, r::kDateSize},
           {"series", ColumnKind::kSeries, r::kSeries, 1},
           {"amount", ColumnKind::kAmount, r::kAmount, 4},
-          {"state", ColumnKind::kChar, r::kState, 1}},
+          {"state", ColumnKind::kState, r::kState, 1}},
          Spec(r::kSize, {Key(r::kEstate, r::kKeySize, 0, true)})},
     };
 }
@@ -117,4 +117,9 @@ std::string DataPath(const std::string& root, const TableDef& table) {
 
 std::string DictionaryPath(const std::string& root, const TableDef& table) {
     return (std::filesystem::path(root) / "ddf" / (std::string(table.base) + ".xdf")).string();
+}
+
+std::string KeyZeroImage(const TableDef& table, const std::string& record) {
+    const KeySpec& key = table.spec.keys[0];
+    return SortImage(table.spec, key, RecordKey(key, record.data()));
 }

@@ -9,12 +9,15 @@
 #include "recman/file_spec.h"
 
 enum class ColumnKind {
-    kCode,    // number of up to 4 digits, packed in 2 bytes
-    kText,    // blank-padded code page 850 text
-    kChar,    // one character (empty: blank)
-    kDate,    // YYYY-MM-DD, packed yyyymmdd in 4 bytes
-    kSeries,  // number 0..99, packed in 1 byte
-    kAmount,  // euros with "." and up to 2 decimals, int32 hundredths
+    kCode,       // owner code: number of up to 4 digits, packed in 2 bytes
+    kShortCode,  // estate or unit code: 1..999 (the screens show three
+                 // digits), packed as four digits in 2 bytes
+    kText,       // blank-padded code page 850 text
+    kChar,       // one character (empty: blank)
+    kState,      // one upper-case letter: P pending, D returned, others unlisted
+    kDate,       // YYYY-MM-DD, packed yyyymmdd in 4 bytes
+    kSeries,     // number 0..99, packed in 1 byte
+    kAmount,     // euros with "." and up to 2 decimals, int32 hundredths
 };
 
 struct Column {
@@ -40,3 +43,7 @@ const TableDef* FindTable(const std::string& name);
 // ROOT/DADES/<base>.dat and ROOT/ddf/<base>.xdf.
 std::string DataPath(const std::string& root, const TableDef& table);
 std::string DictionaryPath(const std::string& root, const TableDef& table);
+
+// The sort image of a record's key 0: bytes that compare as the record
+// manager orders the key.
+std::string KeyZeroImage(const TableDef& table, const std::string& record);

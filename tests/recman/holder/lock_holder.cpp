@@ -5,6 +5,8 @@
 //   try-lock N   tries to lock the record at position N, prints the status, exits
 //   delete N     deletes the record at position N, exits
 //   insert N     inserts N records in one transaction, then exits
+//   mark         in one transaction, sets byte 4 of every record to 'm' and
+//                inserts one record of key 100, then exits
 // Holding actions print "ready <status>" and wait until standard input ends.
 // RECMAN_HOLDER_SERVER and RECMAN_HOLDER_SCHEMA, when set, put the file on
 // that server; RECMAN_HOLDER_OWNER is the owner name the file is opened with.
@@ -87,6 +89,26 @@ int main(int argc, char** argv) {
             std::memcpy(data, &i, 4);
             length = record_length;
             status = Call(kOpInsert, length);
+        }
+        if (status == 0) status = Call(kOpEndTransaction);
+        std::printf("ready %d\n", status);
+    } else if (action == "mark") {
+        status = Call(kOpStat);
+        const std::uint16_t record_length = static_cast<std::uint16_t>(
+            static_cast<unsigned char>(data[0]) | (static_cast<unsigned char>(data[1]) << 8));
+        status = Call(kOpBeginTransaction);
+        std::int16_t read = status == 0 ? Call(kOpGetFirst) : status;
+        while (status == 0 && read == 0) {
+            data[4] = 'm';
+            status = Call(kOpUpdate, record_length);
+            if (status == 0) read = Call(kOpGetNext);
+        }
+        if (status == 0 && read != kRmEndOfFile) status = read;
+        if (status == 0) {
+            const std::uint32_t key_value = 100;
+            std::memset(data, 'm', record_length);
+            std::memcpy(data, &key_value, 4);
+            status = Call(kOpInsert, record_length);
         }
         if (status == 0) status = Call(kOpEndTransaction);
         std::printf("ready %d\n", status);

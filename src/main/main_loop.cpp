@@ -1,0 +1,62 @@
+#include "main/main_loop.h"
+
+#include "app/host_files.h"
+#include "app/language.h"
+#include "app/program.h"
+#include "app/session_config.h"
+#include "app/terminal_claim.h"
+#include "console/colour_schemes.h"
+#include "console/console.h"
+#include "data/data_files.h"
+#include "data/form_tables.h"
+#include "enquiry/receipts_screen.h"
+#include "forms/form_driver.h"
+#include "popups/hot_keys.h"
+
+bool PrepareSession(Text& refusal) {
+    // The lower layers reach the higher ones only through what is
+    // registered with them here.
+    RegisterPopupHotKeys();
+    RegisterBrowseForms();
+    SetCursor(0);
+    // Named first, so that a refusal below can already be translated.
+    ProgramName = "LUDRAKEN";
+    LoadSessionConfig();
+    if (!RootDir.empty()) ChangeHostDirectory(RootDir);
+    if (!ClaimTerminalDirectory(refusal)) return false;
+    SetSizeNoticeTexts(TranslateText("Finestra massa petita: "),
+                       TranslateText("Cal una finestra de 80 x 25 com a m\xA1nim."));
+    return true;
+}
+
+void StartUp() {
+    LoadFormFile();
+
+    // The data-file status is not examined: a file that cannot be opened
+    // ends the program inside OpenDataFile.
+    std::int16_t status = 0;
+    OpenDataFile(kOwnersFile, RootDir + "DADES\\PropietV", OwnerRecord, status);
+    OpenDataFile(kEstatesFile, RootDir + "DADES\\FinquesV", EstateRecord, status);
+    OpenDataFile(kUnitsFile, RootDir + "DADES\\DepartaV", UnitRecord, status);
+    OpenDataFile(kReceiptsFile, RootDir + "DADES\\CobramV", ReceiptRecord, status);
+}
+
+void RunMainLoop() {
+    SetColourScheme("n");
+    ClearScreen();
+    for (;;) {
+        std::int16_t form = 1;
+        RunForm(form, LastKey);
+        if (LastKey == 27) break;
+        SelectCurrency("p");
+        ShowEstateReceipts();
+        SelectCurrency("");
+    }
+}
+
+void ShutDown() {
+    // Every plain file is opened and closed within one operation, so only
+    // the data files are still open here.
+    std::int16_t status = 0;
+    CloseDataFiles(status);
+}
