@@ -132,6 +132,12 @@ std::string LockCase(int first) {
 }
 
 // The open's lock on the file: shared, exclusive for an exclusive open.
+// Writers are kept apart by the write gate, not by this lock: a transaction
+// (an import, say) runs in an ordinary open beside the opens that read the
+// table, keeps out only other writers and locked reads (the gate, 85), and
+// the readers see the table as it was until it commits, by the server's
+// snapshots. Only an exclusive open keeps every other open out, and only
+// Create replacing a table needs it free of opens.
 ServerStatement OpenLockStatement(std::int8_t mode) {
     return {"open_lock", mode == kOpenExclusive
                              ? "SELECT pg_try_advisory_lock($1::int4, 0)"

@@ -224,6 +224,15 @@
 // (table, 0) and (table, 1), shared or exclusive as bytes 0 and 1 of the
 // lock file above; a single write holds the gate shared for its own
 // transaction, Begin Transaction exclusive until End or Abort.
+// Reads while others write: as on the files, a transaction of another open
+// keeps out only other writers and locked reads (85); plain reads go on
+// beside it and see the table as it was before it until it commits (the
+// server's snapshots: the transaction's rows are invisible to every other
+// session until COMMIT). Only an exclusive Open keeps every other open out.
+// Unlike the files, an open keeps no snapshot between calls: each run is
+// read as the table is when it is fetched, so a scan whose next run is
+// fetched after another's commit goes on in the new records (a page listed
+// along a key may show records of before the commit and after it).
 // Transactions: Begin Transaction opens one on the server. Inserts of a
 // transaction into a file whose keys all allow duplicates are sent in
 // batches (COPY) before the next read, write or End; End sends the rest,
@@ -247,6 +256,8 @@
 //   Previous may see such a change one run (at most 40 records) late. A
 //   record another process deleted meanwhile may still be delivered from
 //   the run; Update and Delete of it then give 8.
+// - Server storage: a scan is not kept in the records it started with when
+//   another process's transaction commits meanwhile (SERVER STORAGE).
 // - Server storage: positions of records inserted by different processes
 //   follow the order in which their inserts reached the server.
 // - Not thread-safe: one thread of a process calls RecordCall.

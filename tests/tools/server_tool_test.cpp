@@ -5,8 +5,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 
+#include "data/record_layouts.h"
+#include "recman/recman_fixture.h"
 #include "recman/server_sql.h"
 #include "tool_runner.h"
 
@@ -26,6 +30,8 @@ class ServerTool : public testing::Test {
         schema_ = "tool_test_" + std::to_string(::getpid()) + "_" + std::to_string(++count);
     }
     void TearDown() override {
+        recman_test::Reset();
+        SetRecordServer("");
         if (!server_.empty()) {
             recman_test::ServerSql(server_, "DROP SCHEMA IF EXISTS " + schema_ + " CASCADE");
         }
@@ -76,6 +82,91 @@ TEST_F(ServerTool, InitImportExportAndStatWorkOnTheServer) {
     const RunResult stat = RunTool({"stat", root_, "receipts"});
     ASSERT_EQ(stat.exit_code, 0) << stat.err;
     EXPECT_NE(stat.out.find("records 3\n"), std::string::npos) << stat.out;
+}
+
+// The import modes and their warnings on the server: merge updates and adds
+// and keeps the rest, append adds only new keys and refuses a known one
+// without writing anything.
+TEST_F(ServerTool, ImportModesAndWarningsWorkOnTheServer) {
+    if (server_.empty()) GTEST_SKIP() << "no test server: run under scripts/pg-cluster.sh";
+    PointAt(server_);
+    ASSERT_EQ(RunTool({"init", root_}).exit_code, 0);
+    const std::string header = "estate,unit,date,series,amount,state\n";
+    WriteFile(dir_ / "first.csv", header + "1,1,2024-01-05,1,10.00,P\n1,2,2024-01-05,1,20.00,P\n");
+    ASSERT_EQ(RunTool({"import", root_, "receipts", dir_ / "first.csv"}).exit_code, 0);
+
+    struct Case {
+        const char* what;
+        const char* mode;
+        std::string rows;
+        int exit_code;
+        std::string table;  // the export afterwards
+    };
+    const Case cases[] = {
+        {"merge updates a known key, adds a new one, keeps the rest", "merge",
+         "1,2,2024-01-05,1,25.00,D\n1,3,2024-01-05,1,30.00,P\n", 0,
+         "1,1,2024-01-05,1,10.00,P\n1,2,2024-01-05,1,25.00,D\n1,3,2024-01-05,1,30.00,P\n"},
+        {"append refuses a known key and writes nothing", "append",
+         "1,4,2024-01-05,1,40.00,P\n1,1,2024-01-05,1,11.00,P\n", 1,
+         "1,1,2024-01-05,1,10.00,P\n1,2,2024-01-05,1,25.00,D\n1,3,2024-01-05,1,30.00,P\n"},
+        {"append adds new keys", "append", "1,4,2024-01-05,1,40.00,P\n", 0,
+         "1,1,2024-01-05,1,10.00,P\n1,2,2024-01-05,1,25.00,D\n1,3,2024-01-05,1,30.00,P\n"
+         "1,4,2024-01-05,1,40.00,P\n"},
+    };
+    for (const Case& c : cases) {
+        WriteFile(dir_ / "rows.csv", header + c.rows);
+        const RunResult run =
+            RunTool({"import", root_, "receipts", dir_ / "rows.csv", "--mode", c.mode});
+        EXPECT_EQ(run.exit_code, c.exit_code) << c.what << ": " << run.err;
+        EXPECT_EQ(Export("receipts"), header + c.table) << c.what;
+        if (c.exit_code == 0) {
+            // Estate 1 is not in the (empty) estates table of this server.
+            EXPECT_NE(run.err.find("warning: "), std::string::npos) << c.what << ": " << run.err;
+        } else {
+            EXPECT_NE(run.err.find("is in the table already"), std::string::npos) << run.err;
+        }
+    }
+}
+
+// An import runs beside the programs that have the table open on the
+// server: they see the old records until it commits; only another writer
+// makes it fail, and then nothing is written.
+TEST_F(ServerTool, ImportRunsBesideReadersAndOnlyAnotherWriterRefusesIt) {
+    if (server_.empty()) GTEST_SKIP() << "no test server: run under scripts/pg-cluster.sh";
+    PointAt(server_);
+    ASSERT_EQ(RunTool({"init", root_}).exit_code, 0);
+    const std::string header = "estate,unit,date,series,amount,state\n";
+    WriteFile(dir_ / "one.csv", header + "1,1,2024-01-05,1,10.00,P\n");
+    WriteFile(dir_ / "two.csv", header + "1,2,2024-01-05,1,20.00,P\n");
+    ASSERT_EQ(RunTool({"import", root_, "receipts", dir_ / "one.csv"}).exit_code, 0);
+
+    SetRecordServer(server_, schema_);
+    recman_test::Block reader;
+    ASSERT_EQ(
+        recman_test::Open(reader, root_ + "/DADES/CobramV.dat", kOpenNormal, layout::kDataOwner),
+        0);
+    const auto count = [&reader] {
+        const recman_test::Result stat = recman_test::Call(reader, kOpStat, 0);
+        std::uint32_t n = 0;
+        std::memcpy(&n, stat.record.data() + 6, 4);
+        return stat.status == 0 ? n : 0u;
+    };
+    ASSERT_EQ(recman_test::Call(reader, kOpGetFirst, 0).status, 0);
+    const RunResult merge =
+        RunTool({"import", root_, "receipts", dir_ / "two.csv", "--mode", "merge"});
+    EXPECT_EQ(merge.exit_code, 0) << "an open reader does not refuse it: " << merge.err;
+    EXPECT_EQ(count(), 2u) << "the reader sees the import once it has committed";
+
+    ASSERT_EQ(recman_test::Call(reader, kOpBeginTransaction, 0).status, 0);
+    const RunResult refused = RunTool({"import", root_, "receipts", dir_ / "one.csv"});
+    EXPECT_EQ(refused.exit_code, 1);
+    EXPECT_NE(refused.err.find("another program is writing to receipts"), std::string::npos)
+        << refused.err;
+    EXPECT_NE(refused.err.find("nothing was written"), std::string::npos) << refused.err;
+    ASSERT_EQ(recman_test::Call(reader, kOpAbortTransaction, 0).status, 0);
+    EXPECT_EQ(count(), 2u);
+    recman_test::Reset();
+    SetRecordServer("");
 }
 
 TEST_F(ServerTool, MigrateMovesEveryTableAndChecksTheCounts) {
