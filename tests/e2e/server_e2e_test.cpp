@@ -1,7 +1,7 @@
 // Two copies of the program, on two terminal directories, share one data
-// server while another process writes receipts to it: both page through
-// the same estate and see the very screens the data files give (the golden
-// screens of the demo), page for page alike. Skipped without tmux or the
+// server while `ludraken-data import --mode merge` writes receipts to it:
+// both page through the same estate and see the very screens the data files
+// give (the golden screens of the demo), page for page alike. Skipped without tmux or the
 // test server (LUDRAKEN_TEST_DATABASE, set by scripts/pg-cluster.sh).
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -15,9 +15,9 @@
 #include <fstream>
 #include <string>
 
-#include "data/record_layouts.h"
 #include "e2e/golden_screen.h"
 #include "recman/server_sql.h"
+#include "support/scratch_dir.h"
 #include "support/tmux_driver.h"
 
 extern char** environ;
@@ -28,10 +28,21 @@ namespace fs = std::filesystem;
 
 constexpr const char* kWorkDate = "20240215";
 const std::string kBinaryDir = LUDRAKEN_BINARY_DIR;
-// Receipts the writer adds. Its records start with their 4-byte number, so
-// that none of them falls in estate 3 (packed 0x80 0x83): the pages shown
-// must not change while it writes.
+// Receipts the import adds, all of estates 990 to 999: the pages of estate 3
+// shown meanwhile must not change.
 constexpr int kWritten = 20000;
+
+// The import's CSV: kWritten receipts, none of them in the demo's estates.
+std::string ImportedReceipts() {
+    std::string csv = "estate,unit,date,series,amount,state\n";
+    char row[64];
+    for (int n = 0; n < kWritten; ++n) {
+        std::snprintf(row, sizeof row, "%d,%d,2024-03-%02d,1,%d.25,P\n", 990 + n / 2000,
+                      1 + n / 20 % 100, 1 + n % 20, n % 500);
+        csv += row;
+    }
+    return csv;
+}
 
 class SharedServer : public ::testing::Test {
   protected:
@@ -40,9 +51,7 @@ class SharedServer : public ::testing::Test {
         server_ = recman_test::TestServer();
         if (server_.empty()) GTEST_SKIP() << "no test server: run under scripts/pg-cluster.sh";
         schema_ = "e2e_" + std::to_string(::getpid());
-        root_ = (fs::temp_directory_path() / ("ludraken-server-e2e-" + std::to_string(::getpid())))
-                    .string();
-        fs::create_directories(root_);
+        root_ = scratch_.path().string();
         std::ofstream(root_ + "/Vesk.ini", std::ios::binary)
             << "[Dades]\r\nServidor=" << server_ << "\r\nEsquema=" << schema_ << "\r\n";
         const std::string demo = ShellQuote(kBinaryDir + "/ludraken-data") + " demo " +
@@ -55,31 +64,27 @@ class SharedServer : public ::testing::Test {
         if (!schema_.empty()) {
             recman_test::ServerSql(server_, "DROP SCHEMA IF EXISTS " + schema_ + " CASCADE");
         }
-        std::error_code ignored;
-        if (!root_.empty()) fs::remove_all(root_, ignored);
     }
 
-    // Starts the engine's test writer: kWritten receipts in one transaction
-    // through an ordinary open, as an import beside the terminals would.
+    // Starts `ludraken-data import --mode merge` of kWritten receipts: one
+    // transaction through an ordinary open, beside the terminals.
     void StartWriter() {
-        ::setenv("RECMAN_HOLDER_SERVER", server_.c_str(), 1);
-        ::setenv("RECMAN_HOLDER_SCHEMA", schema_.c_str(), 1);
-        ::setenv("RECMAN_HOLDER_OWNER", layout::kDataOwner, 1);
-        const std::string path = root_ + "/DADES/CobramV.dat";
-        const std::string count = std::to_string(kWritten);
-        const char* argv[] = {RECMAN_LOCK_HOLDER, path.c_str(), "insert", count.c_str(), nullptr};
+        const std::string csv = root_ + "/merge.csv";
+        std::ofstream(csv, std::ios::binary) << ImportedReceipts();
+        const std::string tool = kBinaryDir + "/ludraken-data";
+        const char* argv[] = {tool.c_str(), "import", root_.c_str(), "receipts",
+                              csv.c_str(),  "--mode", "merge",       nullptr};
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        ASSERT_EQ(posix_spawn(&writer_, RECMAN_LOCK_HOLDER, &actions, nullptr,
-                              const_cast<char**>(argv), environ),
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        ASSERT_EQ(posix_spawn(&writer_, tool.c_str(), &actions, nullptr, const_cast<char**>(argv),
+                              environ),
                   0);
         posix_spawn_file_actions_destroy(&actions);
-        ::unsetenv("RECMAN_HOLDER_SERVER");
-        ::unsetenv("RECMAN_HOLDER_SCHEMA");
-        ::unsetenv("RECMAN_HOLDER_OWNER");
     }
 
+    test_support::ScratchDir scratch_{"ludraken-server-e2e-"};
     std::string server_, schema_, root_;
     pid_t writer_ = -1;
 };
