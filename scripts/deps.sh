@@ -10,8 +10,10 @@ set -euo pipefail
 # fails on any other, whose layout may differ.
 # dpkg-dev (dpkg-shlibdeps, dpkg-buildflags), lintian and groff-base check the
 # Debian package and its manual pages (scripts/package.sh).
-packages=(g++ cmake pkg-config libncurses-dev libsqlite3-dev libgtest-dev libbenchmark-dev tmux
-  clang-format-14 clang-format dpkg-dev lintian groff-base)
+# postgresql-15 is the server the record engine's server storage is tested
+# against (scripts/pg-cluster.sh); libpq-dev its client library.
+packages=(g++ cmake pkg-config libncurses-dev libsqlite3-dev libpq-dev libgtest-dev libbenchmark-dev
+  tmux postgresql-15 clang-format-14 clang-format dpkg-dev lintian groff-base)
 if [ "${1:-}" = fuzz ]; then
   packages+=(clang-14 clang libclang-rt-14-dev)
 fi

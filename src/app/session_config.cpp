@@ -28,6 +28,8 @@ Text RunEnvironment;
 
 // Euros until start-up says otherwise, so amounts format sensibly even in
 // code that runs without a session.
+Text DataServer;
+Text DataSchema;
 Text CurrencyGeneral = "E";
 Text CurrencyAlternate;
 Text CurrencyCurrent = "E";
@@ -108,12 +110,21 @@ void LoadSessionConfig() {
     if (IsBlankText(LanguageCode))
         LanguageCode = LanguageText(ReadIniValue(RootDir + "Vesk.ini", "Usuari", "Idioma"));
 
+    const Text vesk_ini = Environment("NUVROOT") + "Vesk.ini";
+    DataServer = DataServerOf(vesk_ini);
+    DataSchema = ReadIniValue(vesk_ini, "Dades", "Esquema");
+
     if (!Environment("HTTP_USER_AGENT").empty() || !Environment("HTTP_ACCEPT").empty())
         RunEnvironment = "CGI";
     else if (!Environment("WINDIR").empty() || !Environment("SYSTEMROOT").empty())
         RunEnvironment = "WIN";
     else
         RunEnvironment = "DOS";
+}
+
+Text DataServerOf(const Text& vesk_ini) {
+    const Text server = Environment("LUDRAKEN_DATABASE");
+    return server.empty() ? ReadIniValue(vesk_ini, "Dades", "Servidor") : server;
 }
 
 void SelectCurrency(const Text& request) {

@@ -26,6 +26,14 @@ extern Text OutputSetting;
 extern Text LanguageCode;    // exactly 3 characters: "CAT", "SPA", "GLG", "OCI" ...
 extern Text RunEnvironment;  // "CGI", "WIN" or "DOS"
 
+// Where the installation's data lives: a PostgreSQL connection string from
+// Vesk.ini [Dades] Servidor, or LUDRAKEN_DATABASE when that is set and not
+// empty; empty for the data files under DADES. DataSchema: [Dades] Esquema,
+// the schema of the installation's tables on the server (empty: the
+// record manager's default).
+extern Text DataServer;
+extern Text DataSchema;
+
 extern Text CurrencyGeneral;    // "E" after start-up
 extern Text CurrencyAlternate;  // empty after start-up
 extern Text CurrencyCurrent;    // the currency amounts are shown in
@@ -34,6 +42,11 @@ extern Text CurrencyCurrent;    // the currency amounts are shown in
 // globals above. Missing variables, files or keys give empty values (and the
 // documented defaults); nothing is written.
 void LoadSessionConfig();
+
+// The data server of the installation whose Vesk.ini is at vesk_ini (a
+// suite path): LUDRAKEN_DATABASE when set and not empty, else [Dades]
+// Servidor; empty for the data files.
+Text DataServerOf(const Text& vesk_ini);
 
 // Changes the currency selection: "a,X" sets the general (and current)
 // currency, "x,X" the alternate one, "p" selects the alternate when there is

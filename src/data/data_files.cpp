@@ -116,12 +116,18 @@ Text MissingAccess(const std::string& host_path, std::int16_t status) {
                      "bloqueig.");
 }
 
-// A data file the program cannot open leaves it nothing to do: the box
-// names the file as the caller gave it, a key removes it, and the program
-// ends in order.
-void RefuseOpen(const Text& path, std::int16_t status, const Text& missing_access = "") {
-    const Text message =
-        RefusalMessage() + path + " (" + std::to_string(status) + ")" + missing_access;
+// The message of a data server that cannot be reached, followed by the
+// server and the error ("db.office:5432/ludraken (connection refused)").
+Text ServerLostMessage() {
+    if (LanguageCode == "SPA") return "NO SE PUEDE ACCEDER AL SERVIDOR DE DATOS ";
+    if (LanguageCode == "GLG") return "NOM SE PODE ACEDER AO SERVIDOR DE DADOS ";
+    if (LanguageCode == "OCI") return "NON SE P\xE3T ACCEDIR ATH SERVIDOR DE DONADES ";
+    return "NO ES POT ACCEDIR AL SERVIDOR DE DADES ";
+}
+
+// Data the program cannot reach leaves it nothing to do: the box says why,
+// a key removes it, and the program ends in order.
+void EndWithDataMessage(const Text& message) {
     Text shown = message;
     ShowMessageBox(12, shown);
     Beep();
@@ -136,6 +142,17 @@ void RefuseOpen(const Text& path, std::int16_t status, const Text& missing_acces
         end_hook(message);
     } else {
         EndProgramWithMessage(message);
+    }
+}
+
+// The box of a refused open names the file as the caller gave it, or the
+// server when the server could not be reached.
+void RefuseOpen(const Text& path, std::int16_t status, const Text& missing_access = "") {
+    if (status == kRmServerUnavailable) {
+        EndWithDataMessage(ServerLostMessage() + RecordFailureText());
+    } else {
+        EndWithDataMessage(RefusalMessage() + path + " (" + std::to_string(status) + ")" +
+                           missing_access);
     }
 }
 
@@ -166,12 +183,23 @@ std::uint16_t StatReply::At16(std::uint32_t offset) const {
     return static_cast<std::uint16_t>(bytes[offset] | (bytes[offset + 1] << 8));
 }
 
+std::int16_t DataRecordCall(std::int16_t operation, char* position_block, char* data,
+                            std::uint32_t& data_length, char* key, std::uint8_t key_length,
+                            std::int8_t key_number) {
+    const std::int16_t status =
+        RecordCall(operation, position_block, data, data_length, key, key_length, key_number);
+    if (status == kRmServerUnavailable) {
+        EndWithDataMessage(ServerLostMessage() + RecordFailureText());
+    }
+    return status;
+}
+
 void ReadStat(FileSlot& slot, StatReply& answer) {
     std::memset(answer.bytes, 0, sizeof answer.bytes);
     std::uint32_t length = kDataBufferSize;
     char key[kKeyBufferSize] = {};
-    RecordCall(kOpStat, slot.position_block, reinterpret_cast<char*>(answer.bytes), length, key,
-               kMaxKeyLength, 0);
+    DataRecordCall(kOpStat, slot.position_block, reinterpret_cast<char*>(answer.bytes), length, key,
+                   kMaxKeyLength, 0);
 }
 
 void SetDataEndHook(DataEndHook hook) {
@@ -208,6 +236,9 @@ void OpenDataFile(std::int16_t file_id, const Text& path, std::span<char> record
     slot.file_id = file_id;
     slot.record = record_variable;
 
+    // The record manager opens on the installation's data server, if it
+    // names one, or on the data files.
+    SetRecordServer(DataServer, DataSchema);
     const SplitPath parts = Split(path);
     const std::string host_path = HostPath(parts.directory + parts.base + parts.extension);
     if (host_path.size() > kMaxKeyLength) {

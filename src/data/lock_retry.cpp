@@ -88,9 +88,9 @@ void CallWithLockRetry(std::int16_t slot_number, std::int16_t& operation, std::i
         const std::size_t key_length = std::min<std::size_t>(slot.key_value.size(), kMaxKeyLength);
         std::memcpy(key, slot.key_value.data(), key_length);
 
-        status = RecordCall(operation, slot.position_block, data, data_length, key,
-                            static_cast<std::uint8_t>(key_length),
-                            static_cast<std::int8_t>(slot.key_number));
+        status = DataRecordCall(operation, slot.position_block, data, data_length, key,
+                                static_cast<std::uint8_t>(key_length),
+                                static_cast<std::int8_t>(slot.key_number));
 
         const std::uint32_t returned = std::min(record_bytes, data_length);
         if (returned > 0) std::memcpy(slot.record.data(), data, returned);

@@ -52,3 +52,11 @@ void ReadStat(FileSlot& slot, StatReply& answer);
 // Drops every entry of the lock-mode stack: once the table is emptied its
 // entries would name slots that other files may take.
 void ForgetLockModes();
+
+// RecordCall for reads of the data modules. A data server that cannot be
+// reached (status 95) ends the program after a message box naming the
+// server and the error, as a refused open does; when a test's end hook lets
+// the program go on, the status is returned.
+std::int16_t DataRecordCall(std::int16_t operation, char* position_block, char* data,
+                            std::uint32_t& data_length, char* key, std::uint8_t key_length,
+                            std::int8_t key_number);

@@ -102,8 +102,8 @@ void StepRecords(std::int16_t file_id, std::int16_t count, std::int16_t& status)
         char data[kDataBufferSize];
         std::uint32_t data_length = kDataBufferSize;
         const auto key_length = static_cast<std::uint8_t>(::strnlen(key, kMaxKeyLength));
-        status = ShortBufferIsSuccess(RecordCall(operation, slot.position_block, data, data_length,
-                                                 key, key_length, KeyNumberOf(slot)));
+        status = ShortBufferIsSuccess(DataRecordCall(
+            operation, slot.position_block, data, data_length, key, key_length, KeyNumberOf(slot)));
         if (status == 0) TakeReturnedKey(slot, key);
         --remaining;
     }
@@ -121,7 +121,8 @@ std::int32_t ReadAtPosition(std::int16_t file_id, std::int32_t position) {
     char key[kKeyBufferSize] = {};
     if (position == 0) {
         std::memset(data, 0, sizeof data);
-        if (RecordCall(kOpGetPosition, slot.position_block, data, data_length, key, 0, 0) != 0) {
+        if (DataRecordCall(kOpGetPosition, slot.position_block, data, data_length, key, 0, 0) !=
+            0) {
             return 0;
         }
         std::uint32_t current = 0;
@@ -131,8 +132,8 @@ std::int32_t ReadAtPosition(std::int16_t file_id, std::int32_t position) {
     std::memset(data, ' ', sizeof data);
     const auto bytes = static_cast<std::uint32_t>(position);
     for (int i = 0; i < 4; ++i) data[i] = static_cast<char>((bytes >> (8 * i)) & 0xFF);
-    const std::int16_t status =
-        RecordCall(kOpGetDirect, slot.position_block, data, data_length, key, 0, KeyNumberOf(slot));
+    const std::int16_t status = DataRecordCall(kOpGetDirect, slot.position_block, data, data_length,
+                                               key, 0, KeyNumberOf(slot));
     if (status == 0 || status == kRmDataBufferTooShort) {
         TakeReturnedKey(slot, key);
         const std::uint32_t copied = std::min(RecordBytes(slot), data_length);

@@ -8,6 +8,7 @@
 
 #include "recman/file_locks.h"
 #include "recman/open_files.h"
+#include "recman/pg_storage.h"
 #include "recman/scan_snapshot.h"
 
 namespace {
@@ -439,8 +440,10 @@ std::int16_t OpenCall(char* block, char* data, std::uint32_t data_length, char* 
                       std::uint8_t key_length, std::int8_t mode) {
     if (block == nullptr) return kRmInvalidOperation;
     // A block that is still open would lose its file: close it first.
-    if (FileOfBlock(block) != nullptr) return kRmInvalidOperation;
+    if (FileOfBlock(block) != nullptr || IsServerBlock(block)) return kRmInvalidOperation;
     const std::string owner = BufferText(data, std::min<std::uint32_t>(data_length, 8));
+    if (ServerStorageSelected())
+        return OpenServerFile(block, HostPathOf(key, key_length), owner, mode);
     std::uint32_t index = 0;
     const std::int16_t status = OpenRecordFile(HostPathOf(key, key_length), owner, mode, index);
     if (status != kRmOk) return status;
@@ -466,6 +469,7 @@ std::int16_t RecordCall(std::int16_t operation, char* position_block, char* data
     }
     if (operation == kOpReset) {
         for (std::uint32_t index : OpenRecordFileIndexes()) CloseRecordFile(index);
+        CloseServerFiles();
         return kRmOk;
     }
     if (operation == kOpCreate) {
@@ -477,10 +481,18 @@ std::int16_t RecordCall(std::int16_t operation, char* position_block, char* data
         if (key_number != kCreateKeepExisting && key_number != kCreateReplace) {
             return kRmInvalidKeyNumber;
         }
+        if (ServerStorageSelected()) {
+            return CreateServerFile(HostPathOf(key, key_length), spec,
+                                    key_number == kCreateReplace);
+        }
         return CreateRecordFile(HostPathOf(key, key_length), spec, key_number == kCreateReplace);
     }
     if (operation == kOpOpen) {
         return OpenCall(position_block, data, data_length, key, key_length, key_number);
+    }
+    if (IsServerBlock(position_block)) {
+        return ServerRecordCall(operation, lock, position_block, data, data_length, key, key_length,
+                                key_number);
     }
     std::uint32_t index = 0;
     OpenFile* file = FileOfBlock(position_block, &index);

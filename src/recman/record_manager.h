@@ -6,6 +6,10 @@
 // file_locks.h are private to src/recman.
 //
 // FILES
+// A data file lives in one of two storages, chosen when it is opened or
+// created: as SQLite files (below), or, while SetRecordServer names a
+// server, as a table on a PostgreSQL server (SERVER STORAGE). The calls,
+// keys, order, positions, locks and statuses are the same on both.
 // A data file ("DADES/CobramV.dat") is one SQLite database in WAL mode,
 // readable with the plain sqlite3 shell. It holds
 //   spec     one row: record length, page size, owner name and the Create
@@ -141,6 +145,8 @@
 //    file that may not be read, a lock file that may not be written)
 // 48 invalid alternate collating sequence   51 wrong owner name
 // 59 the file already exists      84 record locked   85 file locked
+// 95 the server cannot be reached (server storage; RecordFailureText says
+//    which server and why)
 //
 // LOCKS
 // Several processes share the files. Locks are Linux open-file-description
@@ -189,7 +195,77 @@
 // synchronous=NORMAL: a power loss may lose the last committed writes, never
 // the file's consistency.
 //
+// SERVER STORAGE
+// SetRecordServer(server, schema) sends every later Open and Create to the
+// PostgreSQL server of the libpq connection string server; files opened
+// before keep their storage. A data file is the table named after its base
+// name ("DADES/CobramV.dat" is "CobramV"; the directory does not count) in
+// the schema of the installation ("ludraken" unless told), readable with
+// psql:
+//   recman_files  (name, engine, create_block, record_count): one row per
+//            data file of the schema, its Create buffer and record count;
+//   <name>   (position bigint identity PRIMARY KEY, data bytea, key0 bytea,
+//            key1 bytea ...): every record under a position from a sequence
+//            that only grows (a position of a rolled-back insert is never
+//            given again), and per key the same sort image as above, with a
+//            btree index on (keyN, position) and, for a key without
+//            duplicates, a unique index on keyN. bytea compares byte by
+//            byte: no collation of the server takes part in key order.
+// Every open has a connection of its own (a program of four files holds
+// four): its locks and transaction are its own, as on the files. Open gives
+// 12 when the table is missing, 30 when it has no catalog row of this
+// engine or not the columns its Create buffer describes, 11 for a base name
+// longer than 63 bytes or "recman_files".
+// Reads: Get Equal, Greater ... fetch a short run of the records that
+// follow in key order (20); Get Next and Get Previous are served from the
+// run while it lasts, then fetch the next run (40) with (image, position)
+// after or before the current record's. A run is served for 250 ms after it
+// was read; any write of this process to the file drops every run of the
+// process on that file. Gets with the lock bias always read the server.
+// Locks are advisory locks of the server's sessions (pg_try_advisory_lock),
+// keyed by the table and the position: never waited for, held by no open
+// transaction, released by Close and Reset, and by the server when a
+// connection ends however it ends (for a process that died, a moment after
+// the server notices). The open lock and the write gate are the two-integer locks
+// (table, 0) and (table, 1), shared or exclusive as bytes 0 and 1 of the
+// lock file above; a single write holds the gate shared for its own
+// transaction, Begin Transaction exclusive until End or Abort.
+// Reads while others write: as on the files, a transaction of another open
+// keeps out only other writers and locked reads (85); plain reads go on
+// beside it and see the table as it was before it until it commits (the
+// server's snapshots: the transaction's rows are invisible to every other
+// session until COMMIT). Only an exclusive Open keeps every other open out.
+// Unlike the files, an open keeps no snapshot between calls: each run is
+// read as the table is when it is fetched, so a scan whose next run is
+// fetched after another's commit goes on in the new records (a page listed
+// along a key may show records of before the commit and after it).
+// Transactions: Begin Transaction opens one on the server. Inserts of a
+// transaction into a file whose keys all allow duplicates are sent in
+// batches (COPY) before the next read, write or End; End sends the rest,
+// the record count and COMMIT. A statement the server refuses inside a
+// transaction gives the transaction up: End then gives 2 and writes nothing.
+// Every write and every transaction is one transaction of the server: a
+// process killed at any moment leaves the table as it was or with the
+// change complete; how much survives a power loss is the server's setting.
+// A lost server: every statement has a deadline (connect_timeout, then the
+// server's statement_timeout and a little more on this side; see
+// SetRecordServerTimeouts), so nothing waits for ever. A connection that
+// dropped is opened again once per call; a read is tried again once on the
+// new connection, a write is not (it may have been done). A server that
+// stays away gives 95, as does a write that met the dropped connection. A
+// transaction whose connection dropped is lost whole: its later writes and
+// End give 2.
+//
 // CAVEATS
+// - Server storage: a run read before another machine (or another process)
+//   changed the file is still served for its 250 ms, so Get Next and
+//   Previous may see such a change one run (at most 40 records) late. A
+//   record another process deleted meanwhile may still be delivered from
+//   the run; Update and Delete of it then give 8.
+// - Server storage: a scan is not kept in the records it started with when
+//   another process's transaction commits meanwhile (SERVER STORAGE).
+// - Server storage: positions of records inserted by different processes
+//   follow the order in which their inserts reached the server.
 // - Not thread-safe: one thread of a process calls RecordCall.
 // - A position block copied to another process means nothing there; after
 //   fork the child must not use the parent's open files (Reset would close
@@ -209,6 +285,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // Operation codes.
 constexpr std::int16_t kOpOpen = 0;
@@ -273,6 +350,7 @@ constexpr std::int16_t kRmWrongOwner = 51;
 constexpr std::int16_t kRmFileExists = 59;
 constexpr std::int16_t kRmRecordLocked = 84;
 constexpr std::int16_t kRmFileLocked = 85;
+constexpr std::int16_t kRmServerUnavailable = 95;
 
 // Sizes.
 constexpr std::uint32_t kRmPositionBlockSize = 128;
@@ -288,6 +366,20 @@ constexpr std::uint16_t kSegDuplicates = 0x01;
 constexpr std::uint16_t kSegBinary = 0x04;
 constexpr std::uint16_t kSegContinued = 0x10;
 constexpr std::uint16_t kSegAlternate = 0x20;
+
+// Where later Opens and Creates go: server empty, the SQLite files;
+// otherwise the PostgreSQL server of that libpq connection string, tables in
+// schema ("ludraken" when empty). Opens already made keep their storage.
+void SetRecordServer(const std::string& server, const std::string& schema = "");
+
+// The deadlines of the server storage: connecting (seconds; 5 unless the
+// connection string sets connect_timeout) and one statement (milliseconds;
+// 10000). For tests and tools; the program keeps the defaults.
+void SetRecordServerTimeouts(int connect_seconds, int statement_ms);
+
+// The last failure to reach the server: "server (error)", the server as
+// host, port and database (never a password). Empty before any.
+const std::string& RecordFailureText();
 
 // The call entry. Never throws; every failure is a status.
 std::int16_t RecordCall(std::int16_t operation, char* position_block, char* data,

@@ -15,8 +15,9 @@ using test_support::ScratchDir;
 
 namespace {
 
-const char* const kVariables[] = {"NUVROOT",         "NUVEXE",      "NUVTMP", "TERM",
-                                  "HTTP_USER_AGENT", "HTTP_ACCEPT", "WINDIR", "SYSTEMROOT"};
+const char* const kVariables[] = {"NUVROOT", "NUVEXE",          "NUVTMP",
+                                  "TERM",    "HTTP_USER_AGENT", "HTTP_ACCEPT",
+                                  "WINDIR",  "SYSTEMROOT",      "LUDRAKEN_DATABASE"};
 
 // Runs each test in a scratch directory (the session file is looked up in the
 // current one when NUVTMP is unset) with the suite's variables cleared, and
@@ -297,5 +298,38 @@ TEST_F(SessionConfigTest, CurrencySelectionSequences) {
         EXPECT_EQ(CurrencyGeneral, c.general) << steps;
         EXPECT_EQ(CurrencyAlternate, c.alternate) << steps;
         EXPECT_EQ(CurrencyCurrent, c.current) << steps;
+    }
+}
+
+// Where the data lives: Vesk.ini's [Dades] section, the environment first.
+TEST_F(SessionConfigTest, DataServerComesFromVeskIniOrTheEnvironment) {
+    struct Case {
+        const char* what;
+        const char* dades;        // the [Dades] section's lines, or nullptr
+        const char* environment;  // LUDRAKEN_DATABASE, or nullptr
+        const char* server;
+        const char* schema;
+    } const cases[] = {
+        {"no section: the data files", nullptr, nullptr, "", ""},
+        {"the installation's server", "Servidor=host=db.office dbname=ludraken\r\nEsquema=finques",
+         nullptr, "host=db.office dbname=ludraken", "finques"},
+        {"the environment wins", "Servidor=host=db.office", "postgresql:///proves",
+         "postgresql:///proves", ""},
+        {"an empty variable does not", "Servidor=host=db.office", "", "host=db.office", ""},
+        {"a server for one run", nullptr, "host=/run/postgresql", "host=/run/postgresql", ""},
+    };
+    for (const Case& c : cases) {
+        std::string ini = "[Usuari]\r\nIdioma=CAT\r\n";
+        if (c.dades) ini += std::string("[Dades]\r\n") + c.dades + "\r\n";
+        dir_.Write("Vesk.ini", ini);
+        Set("NUVROOT", dir_.Path());
+        if (c.environment) {
+            Set("LUDRAKEN_DATABASE", c.environment);
+        } else {
+            ::unsetenv("LUDRAKEN_DATABASE");
+        }
+        LoadSessionConfig();
+        EXPECT_EQ(DataServer, c.server) << c.what;
+        EXPECT_EQ(DataSchema, c.schema) << c.what;
     }
 }

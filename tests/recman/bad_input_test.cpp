@@ -6,7 +6,7 @@
 #include <fstream>
 #include <random>
 
-#include "recman_fixture.h"
+#include "storage_fixture.h"
 
 using namespace recman_test;
 
@@ -17,6 +17,7 @@ void WriteBytes(const std::string& path, const std::string& bytes) {
 }
 
 class BadInput : public EngineTest {};
+class BadCalls : public StorageTest {};
 
 TEST_F(BadInput, FilesThatAreNotOursAreRefused) {
     const std::string good = PathOf("good.dat");
@@ -81,7 +82,7 @@ TEST_F(BadInput, FilesThatAreNotOursAreRefused) {
     }
 }
 
-TEST_F(BadInput, CreateBuffersAreChecked) {
+TEST_P(BadCalls, CreateBuffersAreChecked) {
     const std::string with_segment(FileSpecBuffer(MakeSpec(100, {{{0, 10, 0}}})));
     std::string too_long = with_segment;
     too_long[0] = static_cast<char>(1537 & 0xFF);
@@ -118,11 +119,13 @@ TEST_F(BadInput, CreateBuffersAreChecked) {
                              static_cast<std::uint8_t>(path.size()), kCreateKeepExisting),
                   c.status)
             << c.what;
-        EXPECT_EQ(std::filesystem::exists(path), c.status == 0) << c.what;
+        // Nothing is made for a refused buffer.
+        Block opened;
+        EXPECT_EQ(Open(opened, path), c.status == 0 ? 0 : kRmFileNotFound) << c.what;
     }
 }
 
-TEST_F(BadInput, BadCallsGiveStatuses) {
+TEST_P(BadCalls, BadCallsGiveStatuses) {
     const std::string path = PathOf("calls.dat");
     ASSERT_EQ(Create(path, FileSpecBuffer(MakeSpec(10, {{{0, 4, 0}}}))), 0);
     Block block;
@@ -154,13 +157,30 @@ TEST_F(BadInput, BadCallsGiveStatuses) {
     EXPECT_EQ(Call(zero, kOpGetFirst, 0).status, kRmNotOpen);
     EXPECT_EQ(Call(block, kOpClose, 0).status, 0);
     EXPECT_EQ(Call(closed, kOpGetFirst, 0).status, kRmNotOpen) << "a stale copy of the block";
-    EXPECT_EQ(Open(block, PathOf("missing.dat")), kRmFileNotFound);
-    EXPECT_EQ(Open(block, PathOf("no-dir/x.dat")), kRmInvalidFileName);
-    EXPECT_EQ(Open(block, dir_.string()), kRmInvalidFileName);
+    // The server knows no directories: a file is named by its base name.
+    struct PathCase {
+        const char* what;
+        std::string path;
+        std::int16_t on_files, on_server;
+    };
+    const PathCase paths[] = {
+        {"missing file", PathOf("missing.dat"), kRmFileNotFound, kRmFileNotFound},
+        {"missing directory", PathOf("no-dir/x.dat"), kRmInvalidFileName, kRmFileNotFound},
+        {"a directory", dir_.string(), kRmInvalidFileName, kRmFileNotFound},
+        {"name too long for a table", PathOf(std::string(64, 'n') + ".dat"), kRmFileNotFound,
+         kRmInvalidFileName},
+        {"the server's catalog", PathOf("recman_files.dat"), kRmFileNotFound, kRmInvalidFileName},
+    };
+    for (const PathCase& c : paths) {
+        EXPECT_EQ(Open(block, c.path), OnServer() ? c.on_server : c.on_files) << c.what;
+    }
     EXPECT_EQ(Open(block, path, 5), kRmInvalidKeyNumber);
     Block read_only;
     ASSERT_EQ(Open(read_only, path, kOpenReadOnly), 0);
     EXPECT_EQ(Call(read_only, kOpInsert, 0, "", std::string(10, 'a')).status, kRmAccessDenied);
 }
+
+INSTANTIATE_TEST_SUITE_P(Storages, BadCalls, ::testing::Values(Storage::kFiles, Storage::kServer),
+                         StorageName);
 
 }  // namespace

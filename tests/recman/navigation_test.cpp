@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "recman_fixture.h"
+#include <cstring>
+
+#include "storage_fixture.h"
 
 using namespace recman_test;
 
@@ -20,10 +22,11 @@ std::string Num(std::uint16_t number) {
     return Rec(number, "").substr(0, 2);
 }
 
-class Navigation : public EngineTest {
+class Navigation : public StorageTest {
   protected:
     void SetUp() override {
-        EngineTest::SetUp();
+        StorageTest::SetUp();
+        if (IsSkipped()) return;
         path_ = PathOf("nav.dat");
         const FileSpec spec =
             MakeSpec(8, {{{0, 2, kSegBinary | kSegDuplicates}}, {{2, 4, kSegAlternate}}}, true);
@@ -40,7 +43,7 @@ class Navigation : public EngineTest {
     Block block_;
 };
 
-TEST_F(Navigation, KeyedGetsReachTheRightPosition) {
+TEST_P(Navigation, KeyedGetsReachTheRightPosition) {
     struct Case {
         const char* what;
         std::int16_t op;
@@ -91,7 +94,7 @@ std::vector<std::uint32_t> Walk(Block& block, std::int16_t start_op, std::int8_t
     return seen;
 }
 
-TEST_F(Navigation, StepsAlongDuplicatesInBothDirections) {
+TEST_P(Navigation, StepsAlongDuplicatesInBothDirections) {
     using V = std::vector<std::uint32_t>;
     EXPECT_EQ(Walk(block_, kOpGetFirst, 0, "", kOpGetNext), (V{1, 2, 3, 4, 6, 5}));
     EXPECT_EQ(Walk(block_, kOpGetLast, 0, "", kOpGetPrevious), (V{5, 6, 4, 3, 2, 1}));
@@ -99,7 +102,7 @@ TEST_F(Navigation, StepsAlongDuplicatesInBothDirections) {
     EXPECT_EQ(Walk(block_, kOpGetFirst, 1, "", kOpGetNext), (V{1, 2, 3, 4, 5, 6}));
 }
 
-TEST_F(Navigation, DirectThenNextContinuesAlongTheKey) {
+TEST_P(Navigation, DirectThenNextContinuesAlongTheKey) {
     const Result direct = Call(block_, kOpGetDirect, 0, "", PositionBytes(3));
     ASSERT_EQ(direct.status, 0);
     EXPECT_EQ(direct.record, Rec(2, "carl"));
@@ -111,14 +114,14 @@ TEST_F(Navigation, DirectThenNextContinuesAlongTheKey) {
     EXPECT_EQ(CurrentPosition(block_), 4u);
 }
 
-TEST_F(Navigation, ShortDataBufferStillReads) {
+TEST_P(Navigation, ShortDataBufferStillReads) {
     const Result r = Call(block_, kOpGetFirst, 0, "", std::string(3, ' '));
     EXPECT_EQ(r.status, kRmDataBufferTooShort);
     EXPECT_EQ(r.record, Rec(1, "anna").substr(0, 3));
     EXPECT_EQ(CurrentPosition(block_), 1u);
 }
 
-TEST_F(Navigation, WritesKeepKeysAndPositions) {
+TEST_P(Navigation, WritesKeepKeysAndPositions) {
     // A duplicate on the unique key is refused and nothing is written.
     EXPECT_EQ(Call(block_, kOpInsert, 0, "", Rec(9, "ANNA")).status, kRmDuplicateKey);
     // Update moves a record along key 0; positions never change or get reused.
@@ -137,7 +140,7 @@ TEST_F(Navigation, WritesKeepKeysAndPositions) {
     EXPECT_EQ(stat.record[6], 6) << "record count";
 }
 
-TEST_F(Navigation, AbortedTransactionLeavesNothing) {
+TEST_P(Navigation, AbortedTransactionLeavesNothing) {
     ASSERT_EQ(Call(block_, kOpBeginTransaction, 0).status, 0);
     EXPECT_EQ(Call(block_, kOpBeginTransaction, 0).status, kRmTransactionActive);
     ASSERT_EQ(Call(block_, kOpInsert, 0, "", Rec(40, "hans")).status, 0);
@@ -147,7 +150,83 @@ TEST_F(Navigation, AbortedTransactionLeavesNothing) {
     EXPECT_EQ(Call(block_, kOpEndTransaction, 0).status, kRmNoTransaction);
 }
 
-TEST_F(Navigation, OwnerNameGuardsTheFile) {
+// Another open of this process changes the file between two steps: the
+// next step sees the change at once.
+TEST_P(Navigation, StepsSeeThisProcessesOwnChanges) {
+    ASSERT_EQ(Call(block_, kOpGetFirst, 0).status, 0);
+    ASSERT_EQ(Call(block_, kOpGetNext, 0, "", "", 0).status, 0);
+    Block other;
+    ASSERT_EQ(Open(other, path_), 0);
+    ASSERT_EQ(Call(other, kOpInsert, 0, "", Rec(2, "zoe")).status, 0);  // position 7
+    ASSERT_EQ(Call(other, kOpGetDirect, 0, "", PositionBytes(3)).status, 0);
+    ASSERT_EQ(Call(other, kOpDelete, 0).status, 0);
+    std::vector<std::uint32_t> seen;
+    for (Result r = Call(block_, kOpGetNext, 0, "", "", 0); r.status == 0;
+         r = Call(block_, kOpGetNext, 0, "", "", 0)) {
+        seen.push_back(CurrentPosition(block_));
+    }
+    EXPECT_EQ(seen, (std::vector<std::uint32_t>{4, 7, 6, 5}));
+}
+
+// A transaction's many inserts of equal keys, read back while it runs and
+// after: in the order of the inserts, counted, and gone when it is aborted.
+TEST_P(Navigation, TransactionInsertsKeepTheirOrder) {
+    const std::string path = PathOf("dups.dat");
+    ASSERT_EQ(Create(path, FileSpecBuffer(MakeSpec(8, {{{0, 2, kSegBinary | kSegDuplicates}}}))),
+              0);
+    Block block;
+    ASSERT_EQ(Open(block, path), 0);
+    constexpr std::uint32_t kCount = 5000;
+    const auto insert = [&](std::uint32_t from, std::uint32_t to) {
+        for (std::uint32_t i = from; i < to; ++i) {
+            std::string r = Rec(static_cast<std::uint16_t>(i % 3), "");
+            std::memcpy(r.data() + 2, &i, 4);
+            ASSERT_EQ(Call(block, kOpInsert, 0, "", r).status, 0) << i;
+        }
+    };
+    const auto count = [&] {
+        const Result stat = Call(block, kOpStat, 0);
+        std::uint32_t n = 0;
+        std::memcpy(&n, stat.record.data() + 6, 4);
+        return n;
+    };
+    for (const bool commit : {false, true}) {
+        ASSERT_EQ(Call(block, kOpBeginTransaction, 0).status, 0);
+        insert(0, 3000);
+        // The last record of key 1 so far is the one inserted last with it.
+        ASSERT_EQ(Call(block, kOpGetLessOrEqual, 0, Num(1)).status, 0);
+        std::uint32_t number = 0;
+        ASSERT_EQ(Call(block, kOpGetPosition, 0).status, 0);
+        const Result last = Call(block, kOpGetDirect, 0, "", PositionBytes(CurrentPosition(block)));
+        std::memcpy(&number, last.record.data() + 2, 4);
+        EXPECT_EQ(number, 2998u);
+        insert(3000, kCount);
+        EXPECT_EQ(count(), kCount);
+        ASSERT_EQ(Call(block, commit ? kOpEndTransaction : kOpAbortTransaction, 0).status, 0);
+        EXPECT_EQ(count(), commit ? kCount : 0u);
+    }
+    // Along the key, equal keys come in the order they were inserted.
+    std::uint32_t walked = 0, previous_number = 0, previous_position = 0;
+    std::uint16_t previous_key = 0;
+    for (Result r = Call(block, kOpGetFirst, 0); r.status == 0;
+         r = Call(block, kOpGetNext, 0, "", "", 0), ++walked) {
+        std::uint16_t k = 0;
+        std::uint32_t number = 0;
+        std::memcpy(&k, r.record.data(), 2);
+        std::memcpy(&number, r.record.data() + 2, 4);
+        const std::uint32_t position = CurrentPosition(block);
+        if (walked > 0 && k == previous_key) {
+            ASSERT_GT(number, previous_number) << walked;
+            ASSERT_GT(position, previous_position) << walked;
+        }
+        previous_key = k;
+        previous_number = number;
+        previous_position = position;
+    }
+    EXPECT_EQ(walked, kCount);
+}
+
+TEST_P(Navigation, OwnerNameGuardsTheFile) {
     FileSpec spec = MakeSpec(8, {{{0, 2, 0}}});
     spec.owner = "SECR";
     const std::string path = PathOf("owned.dat");
@@ -158,5 +237,8 @@ TEST_F(Navigation, OwnerNameGuardsTheFile) {
     EXPECT_EQ(Open(b, path, kOpenNormal, ""), kRmWrongOwner);
     EXPECT_EQ(Open(c, path, kOpenNormal, "SECR"), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Storages, Navigation, ::testing::Values(Storage::kFiles, Storage::kServer),
+                         StorageName);
 
 }  // namespace

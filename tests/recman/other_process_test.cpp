@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "lock_holder_process.h"
-#include "recman_fixture.h"
+#include "storage_fixture.h"
 
 using namespace recman_test;
 
@@ -20,10 +20,11 @@ std::string Rec(std::uint32_t n) {
     return r;
 }
 
-class OtherProcess : public EngineTest {
+class OtherProcess : public StorageTest {
   protected:
     void SetUp() override {
-        EngineTest::SetUp();
+        StorageTest::SetUp();
+        if (IsSkipped()) return;
         path_ = PathOf("shared.dat");
         ASSERT_EQ(Create(path_, FileSpecBuffer(MakeSpec(16, {{{0, 4, kSegBinary}}}))), 0);
         ASSERT_EQ(Open(block_, path_), 0);
@@ -35,7 +36,7 @@ class OtherProcess : public EngineTest {
     Block block_;
 };
 
-TEST_F(OtherProcess, RecordLockGives84AndGoesWithItsHolder) {
+TEST_P(OtherProcess, RecordLockGives84AndGoesWithItsHolder) {
     Holder h = Spawn(path_, "lock", 2);
     ASSERT_EQ(h.status, 0);
     EXPECT_EQ(Call(block_, kOpGetDirect + kLockBias, 0, "", PositionBytes(2)).status,
@@ -46,10 +47,13 @@ TEST_F(OtherProcess, RecordLockGives84AndGoesWithItsHolder) {
     EXPECT_EQ(Call(block_, kOpDelete, 0).status, kRmRecordLocked);
     EXPECT_EQ(Call(block_, kOpGetEqual + kLockBias, 0, Rec(3)).status, 0);
     Kill(h);
-    EXPECT_EQ(Call(block_, kOpGetDirect + kLockBias, 0, "", PositionBytes(2)).status, 0);
+    EXPECT_EQ(AfterRelease([&] {
+                  return Call(block_, kOpGetDirect + kLockBias, 0, "", PositionBytes(2)).status;
+              }),
+              0);
 }
 
-TEST_F(OtherProcess, OwnLockSurvivesUnrelatedCloses) {
+TEST_P(OtherProcess, OwnLockSurvivesUnrelatedCloses) {
     ASSERT_EQ(Call(block_, kOpGetDirect + kLockBias, 0, "", PositionBytes(4)).status, 0);
     // Another open of the same file, closed again, and a bare descriptor of
     // the lock file opened and closed: neither may drop our lock.
@@ -67,7 +71,38 @@ TEST_F(OtherProcess, OwnLockSurvivesUnrelatedCloses) {
     Finish(h2);
 }
 
-TEST_F(OtherProcess, ExclusiveOpenAndTransactionGive85) {
+TEST_P(OtherProcess, LockedStepsMoveTheLock) {
+    ASSERT_EQ(Call(block_, kOpGetFirst + kLockBias, 0).status, 0);
+    ASSERT_EQ(Call(block_, kOpGetNext + kLockBias, 0, "", "", 0).status, 0);
+    struct Case {
+        std::uint32_t position;
+        std::int16_t status;
+    };
+    for (const Case c : {Case{1, 0}, Case{2, kRmRecordLocked}}) {
+        Holder h = Spawn(path_, "try-lock", c.position);
+        EXPECT_EQ(h.status, c.status) << c.position;
+        Finish(h);
+    }
+    ASSERT_EQ(Call(block_, kOpUnlock, 0).status, 0);
+    Holder h = Spawn(path_, "try-lock", 2);
+    EXPECT_EQ(h.status, 0) << "unlocked";
+    Finish(h);
+}
+
+TEST_P(OtherProcess, CreateReplacesOnlyAFileNobodyHasOpen) {
+    const std::string buffer = FileSpecBuffer(MakeSpec(16, {{{0, 4, kSegBinary}}}));
+    EXPECT_EQ(Create(path_, buffer, kCreateReplace), kRmFileLocked) << "we have it open";
+    Call(block_, kOpClose, 0);
+    Holder h = Spawn(path_, "lock", 1);
+    ASSERT_EQ(h.status, 0);
+    EXPECT_EQ(Create(path_, buffer, kCreateReplace), kRmFileLocked) << "another has it open";
+    Finish(h);
+    ASSERT_EQ(AfterRelease([&] { return Create(path_, buffer, kCreateReplace); }), 0);
+    ASSERT_EQ(Open(block_, path_), 0);
+    EXPECT_EQ(Call(block_, kOpGetFirst, 0).status, kRmEndOfFile);
+}
+
+TEST_P(OtherProcess, ExclusiveOpenAndTransactionGive85) {
     Holder excl = Spawn(path_, "exclusive");
     EXPECT_EQ(excl.status, kRmFileLocked) << "we have the file open";
     Finish(excl);
@@ -76,18 +111,23 @@ TEST_F(OtherProcess, ExclusiveOpenAndTransactionGive85) {
     ASSERT_EQ(excl.status, 0);
     EXPECT_EQ(Open(block_, path_), kRmFileLocked);
     Kill(excl);
-    ASSERT_EQ(Open(block_, path_), 0);
+    ASSERT_EQ(AfterRelease([&] { return Open(block_, path_); }), 0);
 
     Holder writer = Spawn(path_, "transaction");
     ASSERT_EQ(writer.status, 0);
     EXPECT_EQ(Call(block_, kOpGetFirst + kLockBias, 0).status, kRmFileLocked);
+    EXPECT_EQ(Call(block_, kOpGetDirect + kLockBias, 0, "", PositionBytes(1)).status,
+              kRmFileLocked);
+    EXPECT_EQ(Call(block_, kOpGetDirect + kLockBias, 0, "", PositionBytes(99)).status,
+              kRmFileLocked)
+        << "the file's lock comes before the missing record";
     EXPECT_EQ(Call(block_, kOpGetFirst, 0).status, 0) << "plain reads go on";
     EXPECT_EQ(Call(block_, kOpInsert, 0, "", Rec(9)).status, kRmFileLocked);
     Finish(writer);
-    EXPECT_EQ(Call(block_, kOpInsert, 0, "", Rec(9)).status, 0);
+    EXPECT_EQ(AfterRelease([&] { return Call(block_, kOpInsert, 0, "", Rec(9)).status; }), 0);
 }
 
-TEST_F(OtherProcess, DeletedCurrentRecordIsSteppedOver) {
+TEST_P(OtherProcess, DeletedCurrentRecordIsSteppedOver) {
     ASSERT_EQ(Call(block_, kOpGetEqual, 0, Rec(2)).status, 0);
     Holder h = Spawn(path_, "delete", 2);
     ASSERT_EQ(h.status, 0);
@@ -95,13 +135,41 @@ TEST_F(OtherProcess, DeletedCurrentRecordIsSteppedOver) {
     h = Spawn(path_, "delete", 3);
     ASSERT_EQ(h.status, 0);
     Finish(h);
+    // The server storage serves the run Get Equal read for a short while
+    // (record_manager.h, CAVEATS); after that the deletions are seen.
+    if (OnServer()) ::usleep(300 * 1000);
     ASSERT_EQ(Call(block_, kOpGetNext, 0, "", "", 0).status, 0);
     EXPECT_EQ(CurrentPosition(block_), 4u);
     ASSERT_EQ(Call(block_, kOpGetPrevious, 0, "", "", 0).status, 0);
     EXPECT_EQ(CurrentPosition(block_), 1u);
 }
 
-TEST_F(OtherProcess, ScanGoesOnInItsRecordsWhenATransactionCommitsMeanwhile) {
+// Within its short life a run may still deliver a record another process
+// deleted; writing it then finds no record, and the run's next read sees
+// the file as it is.
+TEST_P(OtherProcess, RecordDeletedUnderARunCannotBeWritten) {
+    ASSERT_EQ(Call(block_, kOpGetEqual, 0, Rec(2)).status, 0);
+    Holder h = Spawn(path_, "delete", 3);
+    ASSERT_EQ(h.status, 0);
+    Finish(h);
+    ASSERT_EQ(Call(block_, kOpGetNext, 0, "", "", 0).status, 0);
+    const std::uint32_t reached = CurrentPosition(block_);
+    if (reached == 3) {
+        EXPECT_TRUE(OnServer()) << "the files never deliver a deleted record";
+        EXPECT_EQ(Call(block_, kOpUpdate, 0, "", Rec(3)).status, kRmNoCurrentRecord);
+        EXPECT_EQ(Call(block_, kOpDelete, 0).status, kRmNoCurrentRecord);
+        ASSERT_EQ(Call(block_, kOpGetNext, 0, "", "", 0).status, 0);
+        EXPECT_EQ(CurrentPosition(block_), 4u);
+    } else {
+        EXPECT_EQ(reached, 4u);
+    }
+    const Result stat = Call(block_, kOpStat, 0);
+    ASSERT_EQ(stat.status, 0);
+    EXPECT_EQ(stat.record[6], 4) << "record count";
+}
+
+TEST_P(OtherProcess, ScanGoesOnInItsRecordsWhenATransactionCommitsMeanwhile) {
+    if (OnServer()) GTEST_SKIP() << "the server storage keeps no snapshot between calls";
     // The other process marks every record and adds one, in one transaction,
     // after this scan has read record 1.
     const auto marker = [](const Result& r) { return r.record.size() > 4 ? r.record[4] : '?'; };
@@ -140,7 +208,7 @@ TEST_F(OtherProcess, ScanGoesOnInItsRecordsWhenATransactionCommitsMeanwhile) {
     EXPECT_EQ(count, 6u);
 }
 
-TEST_F(OtherProcess, LockedReadsAndWritesSeeTheCommittedTransaction) {
+TEST_P(OtherProcess, LockedReadsAndWritesSeeTheCommittedTransaction) {
     // Each starts from a scan that went on in the records of before the
     // other process's transaction.
     struct Case {
@@ -161,7 +229,10 @@ TEST_F(OtherProcess, LockedReadsAndWritesSeeTheCommittedTransaction) {
         Finish(h);
         const Result old = Call(block_, kOpGetNext, 0, "", "", 0);
         ASSERT_EQ(old.status, 0) << c.what;
-        ASSERT_EQ(old.record[4], 'r') << c.what;
+        // The server serves the run read before the commit only for a while.
+        if (!OnServer()) {
+            ASSERT_EQ(old.record[4], 'r') << c.what;
+        }
         const Result r = Call(block_, c.op, 0, "", c.data, 0);
         EXPECT_EQ(r.status, c.status) << c.what;
         if (c.op == kOpGetNext + kLockBias) {
@@ -178,7 +249,7 @@ TEST_F(OtherProcess, LockedReadsAndWritesSeeTheCommittedTransaction) {
     }
 }
 
-TEST_F(OtherProcess, KilledWriterLeavesTheFileAsBefore) {
+TEST_P(OtherProcess, KilledWriterLeavesTheFileAsBefore) {
     Call(block_, kOpClose, 0);
     // Kill a writer of 20000 records at growing moments; every time the file
     // holds either the 5 records or all of them, and stays readable.
@@ -216,5 +287,8 @@ TEST_F(OtherProcess, KilledWriterLeavesTheFileAsBefore) {
         Call(block, kOpClose, 0);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Storages, OtherProcess,
+                         ::testing::Values(Storage::kFiles, Storage::kServer), StorageName);
 
 }  // namespace

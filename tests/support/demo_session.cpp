@@ -14,7 +14,6 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::string kBinaryDir = LUDRAKEN_BINARY_DIR;
-constexpr const char* kDemoSeed = "20240601";
 
 struct DemoInstallation {
     test_support::ScratchDir dir{"ludraken-demo-"};
@@ -37,7 +36,13 @@ const std::string& SharedDemoRoot() {
 bool StartOnDemo(TmuxSession& tmux, const std::string& terminal_name, const std::string& language,
                  const std::string& work_date, AfterProgram after) {
     const std::string& root = SharedDemoRoot();
-    if (root.empty()) return false;
+    return !root.empty() &&
+           StartOnInstallation(tmux, root, terminal_name, language, work_date, after);
+}
+
+bool StartOnInstallation(TmuxSession& tmux, const std::string& root,
+                         const std::string& terminal_name, const std::string& language,
+                         const std::string& work_date, AfterProgram after) {
     const fs::path terminal = fs::path(root) / ("TERM-" + terminal_name);
     std::error_code ignored;
     fs::remove_all(terminal, ignored);  // a fresh calculator tape every time

@@ -11,6 +11,9 @@
 
 #include "support/tmux_driver.h"
 
+// The seed of the demo the golden screens show.
+constexpr const char* kDemoSeed = "20240601";
+
 // The demo installation of this test program (made on first use with
 // `ludraken-data demo ROOT --seed` a fixed seed in a scratch directory,
 // removed at exit); empty when the tool failed.
@@ -27,6 +30,11 @@ constexpr const char* kModesDiffer = "TERMINAL-MODES-DIFFER";
 enum class AfterProgram { kReportModes, kEndWithProgram };
 bool StartOnDemo(TmuxSession& tmux, const std::string& terminal_name, const std::string& language,
                  const std::string& work_date, AfterProgram after = AfterProgram::kReportModes);
+// The same on another installation at root.
+bool StartOnInstallation(TmuxSession& tmux, const std::string& root,
+                         const std::string& terminal_name, const std::string& language,
+                         const std::string& work_date,
+                         AfterProgram after = AfterProgram::kReportModes);
 
 // Captures the screen again and again until two captures in a row are the
 // same (a capture can catch a frame being written), at most timeout_ms.

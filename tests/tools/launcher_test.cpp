@@ -294,7 +294,8 @@ TEST(BashCompletion, CompletesCommandsTablesOptionsAndEstates) {
     };
     const std::string office = dir / "office";
     const Case cases[] = {
-        {"ludraken-data ", "init demo terminal import export stat report --help"},
+        {"ludraken-data ", "init demo terminal import export stat report migrate --help"},
+        {"ludraken-data migrate " + office + " ", "--replace"},
         {"ludraken-data re", "report"},
         {"ludraken-data export " + office + " e", "estates"},
         {"ludraken-data import " + office + " ", "owners estates units receipts"},

@@ -196,7 +196,7 @@ bool ExportTable(const std::string& root, const TableDef& table, std::ostream& o
     TableFile file;
     std::int16_t status = OpenTable(root, table, kOpenNormal, file);
     if (status != kRmOk) {
-        error = DataPath(root, table) + ": cannot open it (status " + std::to_string(status) + ")";
+        error = DataPath(root, table) + ": cannot open it (" + StatusText(status) + ")";
         return false;
     }
     std::string header;
@@ -225,7 +225,7 @@ bool ExportTable(const std::string& root, const TableDef& table, std::ostream& o
         return false;
     }
     if (status != kRmEndOfFile) {
-        error = "reading stopped: " + RecordStatusText(status);
+        error = "reading stopped: " + StatusText(status);
         return false;
     }
     return true;

@@ -6,6 +6,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "app/ini_reader.h"
+#include "app/session_config.h"
 #include "data/record_layouts.h"
 #include "format/dates.h"
 #include "program_files.h"
@@ -95,8 +97,59 @@ bool CopyProgramFiles(const fs::path& from, const std::string& root, std::string
 
 }  // namespace
 
+std::string DadesSection(const std::string& vesk_ini) {
+    std::string section;
+    bool inside = false;
+    std::size_t at = 0;
+    while (at < vesk_ini.size()) {
+        std::size_t end = vesk_ini.find('\n', at);
+        end = end == std::string::npos ? vesk_ini.size() : end + 1;
+        const std::string line = vesk_ini.substr(at, end - at);
+        const std::size_t first = line.find_first_not_of(' ');
+        if (first != std::string::npos && line[first] == '[') {
+            std::string name = line.substr(first + 1, line.find(']') - first - 1);
+            for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            inside = name == "DADES";
+        }
+        if (inside) section += line;
+        at = end;
+    }
+    if (!section.empty() && section.back() != '\n') section += "\r\n";
+    return section;
+}
+
+std::string StatusText(std::int16_t status) {
+    const std::string code = "status " + std::to_string(status);
+    switch (status) {
+        case kRmDiskFull:
+            return "the disk is full (" + code + ")";
+        case kRmIoError:
+            return "reading or writing the data file failed (" + code + ")";
+        case kRmAccessDenied:
+            return "no permission to write the data file (" + code + ")";
+        case kRmFileLocked:
+            return "another program holds the data file (" + code + ")";
+        case kRmServerUnavailable:
+            return code + ": " + RecordFailureText();
+        default:
+            return code;
+    }
+}
+
+void UseInstallationData(const std::string& root) {
+    const std::string vesk_ini = (fs::path(root) / "Vesk.ini").string();
+    SetRecordServer(DataServerOf(vesk_ini), ReadIniValue(vesk_ini, "Dades", "Esquema"));
+}
+
 bool InstallProgramFiles(const std::string& root, std::string& error) {
-    if (!WriteWhole(fs::path(root) / "Vesk.ini", VeskIniText(), error)) return false;
+    std::string old_ini;
+    {
+        std::ifstream in(fs::path(root) / "Vesk.ini", std::ios::binary);
+        old_ini.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    if (!WriteWhole(fs::path(root) / "Vesk.ini", VeskIniText() + DadesSection(old_ini), error)) {
+        return false;
+    }
     const fs::path installed = InstalledProgramFiles();
     if (!installed.empty()) return CopyProgramFiles(installed, root, error);
     for (std::size_t i = 0; i < kProgramFileCount; ++i) {
@@ -192,7 +245,7 @@ bool InitInstallation(const std::string& root, std::string& error) {
                        static_cast<std::uint8_t>(std::min<std::size_t>(path.size(), 255)),
                        kCreateKeepExisting);
         if (status != kRmOk && status != kRmFileExists) {
-            error = "cannot create " + path + " (status " + std::to_string(status) + ")";
+            error = "cannot create " + path + " (" + StatusText(status) + ")";
             return false;
         }
     }

@@ -13,7 +13,8 @@ std::string VeskIniText();
 // and FORMS/LUDRAKEN.JPN, LOCALE/LUDRAKEN.LNG, AJUDA/*.HLP: those installed
 // beside the tool (share/ludraken, with the dictionaries under ddf/) when it
 // is an installed copy, else those built into it. Each file is replaced
-// whole. False with a message in error on failure.
+// whole; the [Dades] section of an older Vesk.ini (where the installation's
+// data lives) is kept. False with a message in error on failure.
 bool InstallProgramFiles(const std::string& root, std::string& error);
 
 // language = the upper-cased code when text is one of CAT, SPA, GLG, OCI (in
@@ -33,9 +34,24 @@ bool ValidWorkDate(const std::string& text);
 bool WriteTerminalFiles(const std::string& directory, const std::string& language,
                         const std::string& work_date, std::string& error);
 
+// The [Dades] section of a Vesk.ini text, its header and lines as they are
+// (empty when there is none).
+std::string DadesSection(const std::string& vesk_ini);
+
+// Points the record manager at the installation's data: the server its
+// Vesk.ini [Dades] Servidor names (LUDRAKEN_DATABASE overriding), else the
+// data files under DADES.
+void UseInstallationData(const std::string& root);
+
 // Creates root, DADES/, ddf/ with the four dictionaries, the four data files
 // (existing ones are kept) and the program's own files.
 bool InitInstallation(const std::string& root, std::string& error);
+
+// What a failing record manager status means, for a message: the cause
+// with its number where the tool knows it ("the disk is full (status 18)"),
+// else "status N"; a server that cannot be reached is named with the reason
+// ("status 95: db.office/ludraken (timeout ...)").
+std::string StatusText(std::int16_t status);
 
 // A data file opened through the record manager for the tool.
 struct TableFile {

@@ -10,6 +10,7 @@
 #include "csv_transfer.h"
 #include "demo_data.h"
 #include "installation.h"
+#include "migrate.h"
 #include "recman/record_manager.h"
 #include "report.h"
 
@@ -24,6 +25,7 @@ const char kUsage[] =
     "       ludraken-data stat ROOT TABLE\n"
     "       ludraken-data report ROOT ESTATE [--states PD] [--format text|csv]\n"
     "                            [--language CAT|SPA|GLG|OCI]\n"
+    "       ludraken-data migrate ROOT [--replace]\n"
     "       ludraken-data --help\n"
     "TABLE: owners, estates, units or receipts\n";
 
@@ -52,6 +54,13 @@ const char kHelp[] =
     "report    an estate's listed receipts with the count and total per state and\n"
     "          the grand total, as the receipts screen shows them: text laid out\n"
     "          for printing at 80 columns, or csv for a spreadsheet.\n"
+    "migrate   copies the data files of ROOT/DADES onto the data server of\n"
+    "          ROOT/Vesk.ini and checks the record counts; --replace replaces tables\n"
+    "          the server already has.\n"
+    "\n"
+    "The data lives on the server that ROOT/Vesk.ini [Dades] Servidor names (a\n"
+    "PostgreSQL connection string; LUDRAKEN_DATABASE overrides it), else in\n"
+    "ROOT/DADES. Every command works on either.\n"
     "\n"
     "CSV files are UTF-8 with a header row naming the columns in this order:\n"
     "  owners    code,name\n"
@@ -87,13 +96,15 @@ std::uint16_t U16(const char* p) {
 int Stat(const std::string& root, const TableDef& table) {
     TableFile file;
     std::int16_t status = OpenTable(root, table, kOpenNormal, file);
-    if (status != kRmOk) return Fail(DataPath(root, table) + ": status " + std::to_string(status));
+    if (status != kRmOk) {
+        return Fail(DataPath(root, table) + ": " + StatusText(status));
+    }
     char data[kRmMaxRecordLength];
     char key[256] = {};
     std::uint32_t length = sizeof data;
     status = RecordCall(kOpStat, file.block, data, length, key, 255, 0);
     CloseTable(file);
-    if (status != kRmOk) return Fail("stat: status " + std::to_string(status));
+    if (status != kRmOk) return Fail("stat: " + StatusText(status));
     const std::uint32_t count = U16(data + 6) | static_cast<std::uint32_t>(U16(data + 8)) << 16;
     std::printf("file %s\nrecord length %u\npage size %u\nrecords %u\nkeys %u\n",
                 DataPath(root, table).c_str(), U16(data), U16(data + 2), count, U16(data + 4));
@@ -202,6 +213,12 @@ int Run(int argc, char** argv) {
     const std::vector<std::string> args(all.begin() + 1, all.end());
     const std::string& root = args[0];
     std::string error;
+    UseInstallationData(root);
+    if (command == "migrate") {
+        const bool replace = args.size() == 2 && args[1] == "--replace";
+        if (args.size() > 2 || (args.size() == 2 && !replace)) return Usage();
+        return MigrateInstallation(root, replace, std::cout, error) ? 0 : Fail(error);
+    }
     if (command == "init" && args.size() == 1) {
         return InitInstallation(root, error) ? 0 : Fail(error);
     }

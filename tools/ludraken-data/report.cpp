@@ -272,7 +272,7 @@ bool ListReceipts(ReadOnlyTable& receipts, const std::string& code, const std::s
         }
     }
     if (status != kRmOk && status != kRmEndOfFile) {
-        error = "reading the receipts stopped with status " + std::to_string(status);
+        error = "reading the receipts stopped with " + StatusText(status);
         return false;
     }
     return true;
@@ -299,8 +299,8 @@ bool Run(const ReportRequest& request, Writer& writer, std::string& error) {
     ReadOnlyTable receipts(request.root, "receipts");
     for (const ReadOnlyTable* table : {&estates, &owners, &receipts}) {
         if (table->status != kRmOk) {
-            error = DataPath(request.root, *table->file.table) + ": cannot open it (status " +
-                    std::to_string(table->status) + ")";
+            error = DataPath(request.root, *table->file.table) + ": cannot open it (" +
+                    StatusText(table->status) + ")";
             return false;
         }
     }
@@ -308,9 +308,8 @@ bool Run(const ReportRequest& request, Writer& writer, std::string& error) {
     std::string estate;
     const std::int16_t status = estates.Get(kOpGetEqual, code, estate);
     if (status != kRmOk) {
-        error = status == kRmKeyNotFound
-                    ? "no estate " + std::to_string(request.estate)
-                    : "reading the estate stopped with status " + std::to_string(status);
+        error = status == kRmKeyNotFound ? "no estate " + std::to_string(request.estate)
+                                         : "reading the estate stopped with " + StatusText(status);
         return false;
     }
     writer.Start({request.estate, NameOf(estate, owners)});

@@ -51,7 +51,7 @@ class TableWrite {
     bool OpenForWriting(const std::string& root, std::string& error) {
         status_ = OpenTable(root, table_, kOpenNormal, file_);
         if (status_ != kRmOk) {
-            error = DataPath(root, table_) + ": cannot open it (status " + std::to_string(status_) +
+            error = DataPath(root, table_) + ": cannot open it (" + StatusText(status_) +
                     (status_ == kRmFileLocked ? ", kept to itself by another program" : "") +
                     "); nothing was written";
             return false;
@@ -174,7 +174,7 @@ class TableWrite {
                 return "another program is writing to " + std::string(table_.name) +
                        "; try again when it has finished";
             default:
-                return RecordStatusText(status_);
+                return StatusText(status_);
         }
     }
 
@@ -213,22 +213,6 @@ bool ImportModeNamed(const std::string& name, ImportMode& mode) {
         }
     }
     return false;
-}
-
-std::string RecordStatusText(std::int16_t status) {
-    const std::string code = " (status " + std::to_string(status) + ")";
-    switch (status) {
-        case kRmDiskFull:
-            return "the disk is full" + code;
-        case kRmIoError:
-            return "reading or writing the data file failed" + code;
-        case kRmAccessDenied:
-            return "no permission to write the data file" + code;
-        case kRmFileLocked:
-            return "another program holds the data file" + code;
-        default:
-            return "record manager status " + std::to_string(status);
-    }
 }
 
 bool WriteRecords(const std::string& root, const TableDef& table, ImportMode mode,

@@ -36,9 +36,5 @@ using RecordSource =
 // old ones are not rewritten, so importing a table again writes only what
 // changed. lines: whether next gives CSV lines worth naming in a message.
 // Progress on standard error when it is a terminal.
-// What a failing status of the record manager means, for a message: "the
-// disk is full", ... with the status itself where it helps.
-std::string RecordStatusText(std::int16_t status);
-
 bool WriteRecords(const std::string& root, const TableDef& table, ImportMode mode,
                   std::size_t count, const RecordSource& next, bool lines, std::string& error);

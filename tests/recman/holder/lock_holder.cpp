@@ -8,6 +8,8 @@
 //   mark         in one transaction, sets byte 4 of every record to 'm' and
 //                inserts one record of key 100, then exits
 // Holding actions print "ready <status>" and wait until standard input ends.
+// RECMAN_HOLDER_SERVER and RECMAN_HOLDER_SCHEMA, when set, put the file on
+// that server; RECMAN_HOLDER_OWNER is the owner name the file is opened with.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -28,7 +30,10 @@ std::int16_t Call(std::int16_t op, std::uint32_t length = sizeof data, std::int8
 std::int16_t Open(const char* path, std::int8_t mode) {
     std::memset(key, 0, sizeof key);
     std::strncpy(key, path, 255);
-    std::uint32_t length = 0;
+    const char* owner = std::getenv("RECMAN_HOLDER_OWNER");
+    std::memset(data, 0, sizeof data);
+    if (owner != nullptr) std::strncpy(data, owner, 8);
+    std::uint32_t length = owner != nullptr ? static_cast<std::uint32_t>(std::strlen(data) + 1) : 0;
     return RecordCall(kOpOpen, block, data, length, key,
                       static_cast<std::uint8_t>(std::strlen(key)), mode);
 }
@@ -52,6 +57,11 @@ int main(int argc, char** argv) {
     if (argc < 3) return 2;
     const std::string action = argv[2];
     const std::uint32_t n = argc > 3 ? static_cast<std::uint32_t>(std::atol(argv[3])) : 0;
+    // The storage of the test that started us.
+    if (const char* server = std::getenv("RECMAN_HOLDER_SERVER")) {
+        const char* schema = std::getenv("RECMAN_HOLDER_SCHEMA");
+        SetRecordServer(server, schema ? schema : "");
+    }
     std::int16_t status = Open(argv[1], action == "exclusive" ? kOpenExclusive : kOpenNormal);
     if (action == "exclusive") {
         Hold(status);

@@ -2,12 +2,12 @@
 // disk is named as such, not left as a number.
 #include <gtest/gtest.h>
 
+#include "installation.h"
 #include "recman/record_manager.h"
-#include "table_writer.h"
 
 namespace {
 
-TEST(RecordStatusText, NamesTheCauseOfAFailedWrite) {
+TEST(StatusText, NamesTheCauseOfAFailedWrite) {
     const struct {
         std::int16_t status;
         const char* text;
@@ -16,9 +16,9 @@ TEST(RecordStatusText, NamesTheCauseOfAFailedWrite) {
         {kRmIoError, "reading or writing the data file failed (status 2)"},
         {kRmAccessDenied, "no permission to write the data file (status 46)"},
         {kRmFileLocked, "another program holds the data file (status 85)"},
-        {kRmNotOurFile, "record manager status 30"},
+        {kRmNotOurFile, "status 30"},
     };
-    for (const auto& c : cases) EXPECT_EQ(RecordStatusText(c.status), c.text) << c.status;
+    for (const auto& c : cases) EXPECT_EQ(StatusText(c.status), c.text) << c.status;
 }
 
 }  // namespace
