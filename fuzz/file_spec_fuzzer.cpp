@@ -1,5 +1,5 @@
 // Property: any Create buffer either parses into a file specification
-// within the engine's limits or is refused with one of the specification
+// within the engine's limits or is refused with one of the file-spec
 // statuses; a parsed specification written back as a Create buffer parses
 // into the same specification and the same buffer (round trip), and its
 // Stat answer holds it too. The engine creates a file from exactly the
@@ -78,7 +78,7 @@ std::int16_t Call(std::int16_t op, Block& block, std::string& data, const std::s
 }
 
 // The engine on the buffer itself: Create succeeds exactly when the buffer
-// parses, and Stat then answers the specification.
+// parses, and Stat then answers the parsed file spec.
 void CheckEngine(const std::string& buffer, std::int16_t parsed, const FileSpec& spec) {
     const std::string path = fuzz::ScratchPath() + "engine.dat";
     Block block;

@@ -16,7 +16,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // The records of one data file in the order they were first inserted (their
-// positions), and the specification its table is made from.
+// positions), and the file spec its table is made from.
 struct TableData {
     const TableDef* table = nullptr;
     FileSpec spec;
