@@ -11,6 +11,7 @@
 
 #include "app/packed_digits.h"
 #include "app/session_config.h"
+#include "bench_receipts.h"
 #include "console/keyboard.h"
 #include "console/screen_grid.h"
 #include "console/terminal_output.h"
@@ -24,6 +25,7 @@
 namespace {
 
 namespace rec = layout::receipt;
+using bench::Engine;
 
 constexpr std::uint32_t kReceipts = 1000000;
 // Estate 1 has the first 200,000 receipts (over 4,700 pages); estates 2 to
@@ -39,30 +41,6 @@ Text Code4(std::uint32_t value) {
     std::snprintf(digits, sizeof digits, "%04u", value % 10000);
     return PackDigits(digits);
 }
-
-std::string Receipt(std::uint32_t n) {
-    std::string bytes(rec::kSize, ' ');
-    const std::uint32_t estate = n < kBigEstate ? 1 : (n - kBigEstate) / 2000 + 2;
-    bytes.replace(rec::kEstate, 2, Code4(estate));
-    bytes.replace(rec::kUnit, 2, Code4((n / 24) % 9999 + 1));
-    char date[16];
-    std::snprintf(date, sizeof date, "%04u%02u%02u", 2000 + n % 24, n % 12 + 1, n % 28 + 1);
-    bytes.replace(rec::kDate, 4, PackDigits(date));
-    bytes.replace(rec::kSeries, 1, PackDigits("01"));
-    const std::int32_t amount = static_cast<std::int32_t>(n % 250000) - 1000;
-    std::memcpy(&bytes[rec::kAmount], &amount, 4);
-    bytes[rec::kState] = n % 10 == 9 ? 'X' : n % 7 == 0 ? 'D' : 'P';
-    return bytes;
-}
-
-struct Engine {
-    char block[128] = {};
-    char data[1536] = {};
-    char key[256] = {};
-    std::int16_t Call(std::int16_t op, std::uint32_t length = 1536) {
-        return RecordCall(op, block, data, length, key, 255, 0);
-    }
-};
 
 std::int16_t OpenFile(Engine& e, const std::string& path, std::int8_t mode) {
     const std::string owner = std::string(layout::kDataOwner) + '\0';
@@ -120,7 +98,7 @@ void EnsureInstallation() {
     OpenFile(e, receipts, kOpenExclusive);
     e.Call(kOpBeginTransaction);
     for (std::uint32_t n = 0; n < kReceipts; ++n) {
-        const std::string bytes = Receipt(n);
+        const std::string bytes = bench::Receipt(n, kBigEstate);
         std::memcpy(e.data, bytes.data(), bytes.size());
         e.Call(kOpInsert, static_cast<std::uint32_t>(bytes.size()));
     }

@@ -24,6 +24,7 @@
 
 #include "app/packed_digits.h"
 #include "app/session_config.h"
+#include "bench_receipts.h"
 #include "console/keyboard.h"
 #include "console/virtual_console.h"
 #include "data/data_files.h"
@@ -35,6 +36,7 @@
 namespace {
 
 namespace rec = layout::receipt;
+using bench::Engine;
 
 enum class Storage { kFiles, kServer };
 
@@ -43,34 +45,6 @@ std::uint32_t ReceiptCount() {
     const long n = text ? std::atol(text) : 0;
     return n > 1000 ? static_cast<std::uint32_t>(n) : 1000000;
 }
-
-// Estate 1 has a fifth of the receipts (thousands of pages), estates 2 on
-// 2,000 each; one receipt in ten is in a state that is not listed.
-std::string Receipt(std::uint32_t n, std::uint32_t big) {
-    std::string bytes(rec::kSize, ' ');
-    const std::uint32_t estate = n < big ? 1 : (n - big) / 2000 + 2;
-    char digits[16];
-    std::snprintf(digits, sizeof digits, "%04u", estate % 10000);
-    bytes.replace(rec::kEstate, 2, PackDigits(digits));
-    std::snprintf(digits, sizeof digits, "%04u", (n / 24) % 9999 + 1);
-    bytes.replace(rec::kUnit, 2, PackDigits(digits));
-    std::snprintf(digits, sizeof digits, "%04u%02u%02u", 2000 + n % 24, n % 12 + 1, n % 28 + 1);
-    bytes.replace(rec::kDate, 4, PackDigits(digits));
-    bytes.replace(rec::kSeries, 1, PackDigits("01"));
-    const std::int32_t amount = static_cast<std::int32_t>(n % 250000) - 1000;
-    std::memcpy(&bytes[rec::kAmount], &amount, 4);
-    bytes[rec::kState] = n % 10 == 9 ? 'X' : n % 7 == 0 ? 'D' : 'P';
-    return bytes;
-}
-
-struct Engine {
-    char block[128] = {};
-    char data[1536] = {};
-    char key[256] = {};
-    std::int16_t Call(std::int16_t op, std::uint32_t length = 1536) {
-        return RecordCall(op, block, data, length, key, 255, 0);
-    }
-};
 
 // Made afresh on every call: the clean-up at exit must not reach a static
 // already destroyed.
@@ -150,7 +124,7 @@ bool Build(Storage storage) {
     const std::uint32_t count = ReceiptCount();
     std::vector<std::string> receipts;
     receipts.reserve(count);
-    for (std::uint32_t n = 0; n < count; ++n) receipts.push_back(Receipt(n, count / 5));
+    for (std::uint32_t n = 0; n < count; ++n) receipts.push_back(bench::Receipt(n, count / 5));
     Engine e;
     bool ok = OpenPath(e, ReceiptsPath(), kOpenExclusive) == 0 && e.Call(kOpBeginTransaction) == 0;
     for (std::uint32_t n = 0; ok && n < count; ++n) {
@@ -191,7 +165,7 @@ std::vector<std::string> SampleKeys() {
     std::vector<std::string> keys;
     const std::uint32_t count = ReceiptCount();
     for (std::uint32_t n = 0; n < count; n += 997) {
-        keys.push_back(Receipt(n, count / 5).substr(0, rec::kKeySize));
+        keys.push_back(bench::Receipt(n, count / 5).substr(0, rec::kKeySize));
     }
     return keys;
 }
