@@ -109,6 +109,12 @@ struct InputEvent {
 // the wait at once. Mouse events are delivered only while mouse reporting is
 // on.
 bool PollInput(InputEvent& event);
+// Runs each time PollInput is about to wait because no input is pending:
+// the program lets go there of what it holds only while it works (the data
+// files' read snapshots), since the operator may take minutes. The data
+// layer sets it; null sets none.
+using InputWaitAction = void (*)();
+void SetInputWaitAction(InputWaitAction action);
 // Like PollInput but never waits and sends no screen changes: for a look at
 // the keyboard in the middle of work (the browse checks for Esc between two
 // record reads).

@@ -7,6 +7,10 @@
 #include "console/console.h"
 
 // Virtual console (virtual_console.cpp).
+// Called by a device's poll when no input is pending and it is about to
+// wait (see SetInputWaitAction).
+void BeforeInputWait();
+
 bool VirtualPollInput(InputEvent& event);
 // Like VirtualPollInput but without the idle hook.
 bool VirtualPeekInput(InputEvent& event);

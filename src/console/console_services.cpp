@@ -12,6 +12,7 @@ namespace {
 
 bool mouse_reporting = false;
 bool insert_toggle = false;
+InputWaitAction input_wait_action = nullptr;
 
 }  // namespace
 
@@ -28,6 +29,14 @@ bool NextEvent(InputEvent& event, bool (*poll)(InputEvent&)) {
 }
 
 }  // namespace
+
+void SetInputWaitAction(InputWaitAction action) {
+    input_wait_action = action;
+}
+
+void BeforeInputWait() {
+    if (input_wait_action != nullptr) input_wait_action();
+}
 
 bool PollInput(InputEvent& event) {
     event = InputEvent{};

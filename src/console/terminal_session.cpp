@@ -279,6 +279,7 @@ bool TerminalPollInput(InputEvent& event) {
     // Nothing to deliver: the program waits, so the screen is brought up to
     // date, then a short wait for input (shorter while the rest of an escape
     // sequence may still come).
+    BeforeInputWait();
     TerminalFlushOutput();
     const long long waited = NowMs() - input_arrival_ms;
     const int wait_ms =

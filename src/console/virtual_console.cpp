@@ -163,6 +163,7 @@ void PaceInput(bool on) {
 
 bool VirtualPollInput(InputEvent& event) {
     if (!InputReady()) {
+        BeforeInputWait();
         if (idle_hook != nullptr) idle_hook(IdleReason::kNoInput, 0);
         waited = true;
         if (queue.empty()) {

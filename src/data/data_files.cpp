@@ -222,6 +222,9 @@ std::int16_t FindFileSlot(std::int16_t file_id) {
 void OpenDataFile(std::int16_t file_id, const Text& path, std::span<char> record_variable,
                   std::int16_t& status) {
     AtProgramEnd(CloseAtProgramEnd);
+    // No read snapshot stays open while the program waits for its operator:
+    // it would stop the files' checkpoints for as long as the operator takes.
+    SetInputWaitAction(ReleaseReadSnapshots);
     const std::int16_t found = FindFileSlot(file_id);
     if (found > 0) {
         status = kStatusAlreadyOpen;

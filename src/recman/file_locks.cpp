@@ -2,7 +2,11 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <bit>
 
 namespace {
 
@@ -75,6 +79,44 @@ bool ReadWriteCounts(int fd, WriteCounts& counts) {
     counts.transactions = Get64(bytes + kTransactionsAt);
     counts.single_writes = Get64(bytes + kSingleWritesAt);
     return true;
+}
+
+namespace {
+
+constexpr std::size_t kCountsPage = 4096;
+
+}  // namespace
+
+const unsigned char* MapWriteCounts(int fd) {
+    if (fd < 0) return nullptr;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return nullptr;
+    // Reading a mapped page past the end of its file would raise SIGBUS. The
+    // file only ever grows, so a size of one page stays one page.
+    if (st.st_size < static_cast<off_t>(kCountsPage) &&
+        ::ftruncate(fd, static_cast<off_t>(kCountsPage)) != 0) {
+        return nullptr;
+    }
+    void* map = ::mmap(nullptr, kCountsPage, PROT_READ, MAP_SHARED, fd, 0);
+    return map == MAP_FAILED ? nullptr : static_cast<const unsigned char*>(map);
+}
+
+void UnmapWriteCounts(const unsigned char* map) {
+    if (map != nullptr) ::munmap(const_cast<unsigned char*>(map), kCountsPage);
+}
+
+WriteCounts MappedWriteCounts(const unsigned char* map) {
+    // The page is aligned, so each count is one aligned 8-byte load.
+    const auto load = [map](off_t at) {
+        const std::uint64_t stored =
+            __atomic_load_n(reinterpret_cast<const std::uint64_t*>(map + at), __ATOMIC_ACQUIRE);
+        if constexpr (std::endian::native == std::endian::big) return __builtin_bswap64(stored);
+        return stored;
+    };
+    WriteCounts counts;
+    counts.transactions = load(kTransactionsAt);
+    counts.single_writes = load(kSingleWritesAt);
+    return counts;
 }
 
 bool CountTransaction(int fd) {

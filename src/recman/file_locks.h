@@ -55,6 +55,18 @@ struct WriteCounts {
 // False when the lock file cannot be read.
 bool ReadWriteCounts(int fd, WriteCounts& counts);
 
+// The lock file's counts mapped into memory, so that checking them before
+// every read costs no system call: the lock file is grown to one page if it
+// is shorter (its counts stay as they were). nullptr when it cannot be
+// mapped; ReadWriteCounts serves then.
+const unsigned char* MapWriteCounts(int fd);
+void UnmapWriteCounts(const unsigned char* map);
+
+// The counts as the mapped page holds them now. Another process adding one
+// meanwhile may make a value read half old, half new: it then differs from
+// both, which only makes the reader renew its snapshot.
+WriteCounts MappedWriteCounts(const unsigned char* map);
+
 // Adds one to the count of transactions or of single writes; false on
 // failure. Writers of the same kind are not excluded from each other: two
 // increments may make one, which only matters if the count stayed the same.

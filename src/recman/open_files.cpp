@@ -32,79 +32,117 @@ void Finalize(sqlite3_stmt*& stmt) {
     stmt = nullptr;
 }
 
-// The navigation statement of one key. Next and Previous re-seek from the
-// current (image, position) so that records inserted or deleted meanwhile
-// by anyone are passed or found as a fresh scan would.
-std::string SeekSql(int key, Seek seek) {
+const char* FileSqlText(FileSql which) {
+    switch (which) {
+        case FileSql::kReadRecord:
+            return "SELECT data FROM records WHERE position = ?1";
+        case FileSql::kInsertRecord:
+            return "INSERT INTO records(data) VALUES (?1)";
+        case FileSql::kUpdateRecord:
+            return "UPDATE records SET data = ?1 WHERE position = ?2";
+        case FileSql::kDeleteRecord:
+            return "DELETE FROM records WHERE position = ?1";
+        case FileSql::kAddCount:
+            return "UPDATE spec SET record_count = record_count + ?1";
+        case FileSql::kReadCount:
+            return "SELECT record_count FROM spec";
+        case FileSql::kBegin:
+            return "BEGIN IMMEDIATE";
+        case FileSql::kBeginRead:
+            return "BEGIN DEFERRED";
+        case FileSql::kCommit:
+            return "COMMIT";
+        case FileSql::kRollback:
+            return "ROLLBACK";
+        case FileSql::kSavepoint:
+            return "SAVEPOINT recman_write";
+        case FileSql::kReleaseSavepoint:
+            return "RELEASE recman_write";
+        case FileSql::kRollbackToSavepoint:
+            return "ROLLBACK TO recman_write";
+        case FileSql::kCount:
+            break;
+    }
+    return "";
+}
+
+// The statements of one key. A scan re-seeks from a bound (image, position)
+// so that records inserted or deleted meanwhile by anyone are passed or
+// found as a fresh scan would; while nothing changes it goes on stepping.
+std::string KeySqlText(std::size_t key, KeySql which) {
     const std::string k = "key" + std::to_string(key);
     const std::string head = "SELECT k.image, k.position, r.data FROM " + k +
                              " AS k CROSS JOIN records AS r ON r.position = k.position ";
-    const std::string up = " ORDER BY k.image, k.position LIMIT 1";
-    const std::string down = " ORDER BY k.image DESC, k.position DESC LIMIT 1";
-    switch (seek) {
-        case Seek::kEqual:
-            return head + "WHERE k.image = ?1" + up;
-        case Seek::kNext:
+    const std::string up = " ORDER BY k.image, k.position";
+    const std::string down = " ORDER BY k.image DESC, k.position DESC";
+    switch (which) {
+        case KeySql::kAfter:
             return head + "WHERE (k.image, k.position) > (?1, ?2)" + up;
-        case Seek::kPrevious:
+        case KeySql::kBefore:
             return head + "WHERE (k.image, k.position) < (?1, ?2)" + down;
-        case Seek::kGreater:
+        case KeySql::kAbove:
             return head + "WHERE k.image > ?1" + up;
-        case Seek::kGreaterOrEqual:
+        case KeySql::kAtOrAbove:
             return head + "WHERE k.image >= ?1" + up;
-        case Seek::kLess:
+        case KeySql::kBelow:
             return head + "WHERE k.image < ?1" + down;
-        case Seek::kLessOrEqual:
+        case KeySql::kAtOrBelow:
             return head + "WHERE k.image <= ?1" + down;
-        case Seek::kFirst:
+        case KeySql::kFirst:
             return head + up;
-        case Seek::kLast:
+        case KeySql::kLast:
             return head + down;
-        case Seek::kCount:
+        case KeySql::kExists:
+            return "SELECT 1 FROM " + k + " WHERE image = ?1 LIMIT 1";
+        case KeySql::kInsert:
+            return "INSERT INTO " + k + "(image, position) VALUES (?1, ?2)";
+        case KeySql::kRemove:
+            return "DELETE FROM " + k + " WHERE image = ?1 AND position = ?2";
+        case KeySql::kCount:
             break;
     }
     return {};
 }
 
-bool PrepareAll(OpenFile& file) {
-    sqlite3* db = file.db;
-    bool ok = Prepare(db, "SELECT data FROM records WHERE position = ?1", file.read_record) &&
-              Prepare(db, "INSERT INTO records(data) VALUES (?1)", file.insert_record) &&
-              Prepare(db, "UPDATE records SET data = ?1 WHERE position = ?2", file.update_record) &&
-              Prepare(db, "DELETE FROM records WHERE position = ?1", file.delete_record) &&
-              Prepare(db, "UPDATE spec SET record_count = record_count + ?1", file.add_count) &&
-              Prepare(db, "SELECT record_count FROM spec", file.read_count) &&
-              Prepare(db, "BEGIN IMMEDIATE", file.begin) &&
-              Prepare(db, "BEGIN DEFERRED", file.begin_read) &&
-              Prepare(db, "COMMIT", file.commit) && Prepare(db, "ROLLBACK", file.rollback);
-    file.keys.resize(file.spec.keys.size());
-    for (std::size_t k = 0; ok && k < file.keys.size(); ++k) {
-        KeyStatements& s = file.keys[k];
-        const std::string table = "key" + std::to_string(k);
-        for (int i = 0; ok && i < static_cast<int>(Seek::kCount); ++i) {
-            ok = Prepare(db, SeekSql(static_cast<int>(k), static_cast<Seek>(i)), s.seek[i]);
-        }
-        ok = ok && Prepare(db, "SELECT 1 FROM " + table + " WHERE image = ?1 LIMIT 1", s.exists) &&
-             Prepare(db, "INSERT INTO " + table + "(image, position) VALUES (?1, ?2)", s.insert) &&
-             Prepare(db, "DELETE FROM " + table + " WHERE image = ?1 AND position = ?2", s.remove);
-    }
-    return ok;
-}
-
 void FinalizeAll(OpenFile& file) {
-    for (sqlite3_stmt** s : {&file.read_record, &file.insert_record, &file.update_record,
-                             &file.delete_record, &file.add_count, &file.read_count, &file.begin,
-                             &file.begin_read, &file.commit, &file.rollback}) {
-        Finalize(*s);
-    }
+    file.held.stmt = nullptr;
+    for (sqlite3_stmt*& s : file.statements) Finalize(s);
     for (KeyStatements& k : file.keys) {
-        for (sqlite3_stmt*& s : k.seek) Finalize(s);
-        Finalize(k.exists);
-        Finalize(k.insert);
-        Finalize(k.remove);
+        for (sqlite3_stmt*& s : k) Finalize(s);
     }
     file.keys.clear();
 }
+
+// The tables a data file of this engine holds: its spec row was read, so a
+// missing table is a damaged file, found here rather than on the first read
+// that would need it.
+bool HasTables(sqlite3* db, std::size_t key_count) {
+    sqlite3_stmt* stmt = nullptr;
+    if (!Prepare(db, "SELECT name FROM sqlite_schema WHERE type = 'table'", stmt)) {
+        sqlite3_finalize(stmt);
+        return false;
+    }
+    bool records = false;
+    std::vector<bool> keys(key_count, false);
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        const char* name = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+        if (name == nullptr) continue;
+        const std::string table = name;
+        if (table == "records") records = true;
+        for (std::size_t k = 0; k < key_count; ++k) {
+            if (table == "key" + std::to_string(k)) keys[k] = true;
+        }
+    }
+    sqlite3_finalize(stmt);
+    for (bool present : keys) records = records && present;
+    return records;
+}
+
+// Memory the engine gives SQLite per open file: a page cache of 8 MB, and
+// reads of the file through a memory map (the kernel's page cache is
+// shared by every process, so a page read once costs no copy).
+constexpr const char* kTuning =
+    "PRAGMA synchronous = NORMAL; PRAGMA cache_size = -8192; PRAGMA mmap_size = 1073741824";
 
 bool AccessRefused(int error) {
     return error == EACCES || error == EPERM || error == EROFS;
@@ -267,6 +305,7 @@ std::int16_t OpenRecordFile(const std::string& path, const std::string& owner, s
     }
     auto fail = [&](std::int16_t status) {
         FinalizeAll(*file);
+        UnmapWriteCounts(file->counts_map);
         sqlite3_close(file->db);
         if (file->lock_fd >= 0) ::close(file->lock_fd);
         return status;
@@ -288,9 +327,10 @@ std::int16_t OpenRecordFile(const std::string& path, const std::string& owner, s
     const std::int16_t status = LoadSpec(file->db, file->spec);
     if (status != kRmOk) return fail(status);
     if (!file->spec.owner.empty() && Trimmed(owner) != file->spec.owner) return fail(kRmWrongOwner);
-    if (!Exec(file->db, "PRAGMA synchronous = NORMAL") || !PrepareAll(*file)) {
-        return fail(kRmNotOurFile);
-    }
+    if (!HasTables(file->db, file->spec.keys.size())) return fail(kRmNotOurFile);
+    if (!Exec(file->db, kTuning)) return fail(kRmIoError);
+    file->keys.resize(file->spec.keys.size());
+    file->counts_map = MapWriteCounts(file->lock_fd);
     file->in_use = true;
     file->generation = next_generation++;
     for (std::uint32_t i = 0; i < open_files.size(); ++i) {
@@ -308,13 +348,49 @@ std::int16_t OpenRecordFile(const std::string& path, const std::string& owner, s
 void CloseRecordFile(std::uint32_t index) {
     if (index >= open_files.size() || !open_files[index]) return;
     OpenFile& file = *open_files[index];
-    if (file.in_transaction) sqlite3_step(file.rollback);
+    DropHeldScan(file);
+    if (file.in_transaction) {
+        if (sqlite3_stmt* rollback = Statement(file, FileSql::kRollback)) sqlite3_step(rollback);
+    }
     EndSnapshot(file);
     FinalizeAll(file);
+    UnmapWriteCounts(file.counts_map);
     sqlite3_close(file.db);
     // Closing the descriptor drops every lock of this open at once.
     if (file.lock_fd >= 0) ::close(file.lock_fd);
     open_files[index].reset();
+}
+
+sqlite3_stmt* Statement(OpenFile& file, FileSql which) {
+    sqlite3_stmt*& stmt = file.statements[static_cast<int>(which)];
+    if (stmt == nullptr && !Prepare(file.db, FileSqlText(which), stmt)) Finalize(stmt);
+    return stmt;
+}
+
+sqlite3_stmt* KeyStatement(OpenFile& file, std::size_t key, KeySql which) {
+    if (key >= file.keys.size()) return nullptr;
+    sqlite3_stmt*& stmt = file.keys[key][static_cast<int>(which)];
+    if (stmt == nullptr && !Prepare(file.db, KeySqlText(key, which), stmt)) Finalize(stmt);
+    return stmt;
+}
+
+void DropHeldScan(OpenFile& file) {
+    // Its bindings point into held.bound: the statement is bound afresh before
+    // it is stepped again.
+    if (file.held.stmt != nullptr) sqlite3_reset(file.held.stmt);
+    file.held.stmt = nullptr;
+}
+
+bool CurrentWriteCounts(const OpenFile& file, WriteCounts& counts) {
+    if (file.counts_map != nullptr) {
+        counts = MappedWriteCounts(file.counts_map);
+        return true;
+    }
+    return ReadWriteCounts(file.lock_fd, counts);
+}
+
+OpenFile* RecordFileAt(std::uint32_t index) {
+    return index < open_files.size() ? open_files[index].get() : nullptr;
 }
 
 OpenFile* FindRecordFile(std::uint32_t index, std::uint32_t generation) {

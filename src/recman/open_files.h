@@ -14,25 +14,58 @@
 #include "recman/file_locks.h"
 #include "recman/file_spec.h"
 
-// The navigation statements of one key, in this order.
-enum class Seek {
-    kEqual,
-    kNext,
-    kPrevious,
-    kGreater,
-    kGreaterOrEqual,
-    kLess,
-    kLessOrEqual,
-    kFirst,
-    kLast,
+// The statements of a file. Each is prepared on its first use: a session
+// opens its files at start-up and most of them are only ever read along one
+// key, so preparing all of them up front would cost more than the reads.
+enum class FileSql {
+    kReadRecord,    // data by position
+    kInsertRecord,  // data -> new position
+    kUpdateRecord,  // data, position
+    kDeleteRecord,  // position
+    kAddCount,      // record_count += ?1
+    kReadCount,
+    kBegin,      // BEGIN IMMEDIATE
+    kBeginRead,  // BEGIN DEFERRED
+    kCommit,
+    kRollback,
+    kSavepoint,  // around one write inside the open's transaction
+    kReleaseSavepoint,
+    kRollbackToSavepoint,
     kCount
 };
 
-struct KeyStatements {
-    std::array<sqlite3_stmt*, static_cast<int>(Seek::kCount)> seek{};
-    sqlite3_stmt* exists = nullptr;  // a record with this image
-    sqlite3_stmt* insert = nullptr;  // (image, position)
-    sqlite3_stmt* remove = nullptr;  // (image, position)
+// The statements of one key. The scans list the key's entries from a bound
+// upwards or downwards with no limit, so that a scan can go on stepping the
+// same statement from one call to the next: kAfter and kBefore from an
+// (image, position), the others from an image (Get Equal uses kAtOrAbove
+// and checks the image it finds).
+enum class KeySql {
+    kAfter,
+    kBefore,
+    kAbove,
+    kAtOrAbove,
+    kBelow,
+    kAtOrBelow,
+    kFirst,
+    kLast,
+    kExists,
+    kInsert,
+    kRemove,
+    kCount
+};
+
+using KeyStatements = std::array<sqlite3_stmt*, static_cast<int>(KeySql::kCount)>;
+
+// A scan statement left stepped between two plain reads: its next row is
+// the record after (forward) or before the one it delivered last, in the
+// snapshot it was stepped in. Only valid while that snapshot lasts.
+struct HeldScan {
+    sqlite3_stmt* stmt = nullptr;
+    std::string bound;  // the image the statement is bound to
+    std::int8_t key_number = 0;
+    bool forward = true;
+    std::uint64_t snapshot_serial = 0;
+    std::int64_t position = 0;
 };
 
 struct OpenFile {
@@ -41,19 +74,13 @@ struct OpenFile {
     std::string path;
     sqlite3* db = nullptr;
     int lock_fd = -1;
+    // The lock file's write counts mapped into memory (nullptr: read them
+    // with a system call, or there is no lock file).
+    const unsigned char* counts_map = nullptr;
     bool read_only = false;
     FileSpec spec;
+    std::array<sqlite3_stmt*, static_cast<int>(FileSql::kCount)> statements{};
     std::vector<KeyStatements> keys;
-    sqlite3_stmt* read_record = nullptr;    // data by position
-    sqlite3_stmt* insert_record = nullptr;  // data -> new position
-    sqlite3_stmt* update_record = nullptr;  // data, position
-    sqlite3_stmt* delete_record = nullptr;  // position
-    sqlite3_stmt* add_count = nullptr;      // record_count += ?1
-    sqlite3_stmt* read_count = nullptr;
-    sqlite3_stmt* begin = nullptr;       // BEGIN IMMEDIATE
-    sqlite3_stmt* begin_read = nullptr;  // BEGIN DEFERRED
-    sqlite3_stmt* commit = nullptr;
-    sqlite3_stmt* rollback = nullptr;
     // The current record of the block: position 0 when there is none.
     std::int8_t key_number = 0;
     std::int64_t position = 0;
@@ -62,12 +89,29 @@ struct OpenFile {
     std::string image;                 // sort image of record for key_number
     std::int64_t locked_position = 0;  // the single-record lock held, 0 none
     bool in_transaction = false;
+    // What the open's transaction has added to the record count, written to
+    // the file when the transaction commits.
+    std::int64_t count_change = 0;
     // The read transaction kept open between plain reads (scan_snapshot.h)
-    // and the counts of committed writes it began with.
+    // and the counts of committed writes it began with. The serial numbers
+    // the snapshots, so that a held scan knows whether its own still lasts.
     bool snapshot = false;
     bool snapshot_counts_known = false;
     WriteCounts snapshot_counts;
+    std::uint64_t snapshot_serial = 0;
+    HeldScan held;
 };
+
+// The statement, prepared on first use; nullptr when it cannot be prepared
+// (a damaged file): the caller answers kRmIoError.
+sqlite3_stmt* Statement(OpenFile& file, FileSql which);
+sqlite3_stmt* KeyStatement(OpenFile& file, std::size_t key, KeySql which);
+
+// Resets the held scan statement, if there is one.
+void DropHeldScan(OpenFile& file);
+
+// The lock file's write counts: false when they cannot be read.
+bool CurrentWriteCounts(const OpenFile& file, WriteCounts& counts);
 
 // Opens the data file at path (a Linux path); on success fills the free
 // slot it returns through index. Statuses as Open in record_manager.h.
@@ -86,6 +130,9 @@ std::uint32_t RecordFileGeneration(std::uint32_t index);
 
 // Every slot index in use.
 std::vector<std::uint32_t> OpenRecordFileIndexes();
+
+// The open at index (in use), for walking every open; nullptr when free.
+OpenFile* RecordFileAt(std::uint32_t index);
 
 // Creates the data file at path from spec. replace: an existing file is
 // replaced (85 while anyone has it open), otherwise 59.

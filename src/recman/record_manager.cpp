@@ -3,6 +3,7 @@
 #include "recman/record_manager.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 
@@ -59,8 +60,10 @@ void BindBlob(sqlite3_stmt* stmt, int index, const std::string& bytes) {
     sqlite3_bind_blob(stmt, index, bytes.data(), static_cast<int>(bytes.size()), SQLITE_STATIC);
 }
 
-// Steps a statement that returns no row and resets it: 0 or a status.
+// Steps a statement that returns no row and resets it: 0 or a status. A
+// statement that could not be prepared is a damaged file.
 std::int16_t Run(sqlite3_stmt* stmt) {
+    if (stmt == nullptr) return kRmIoError;
     const int rc = sqlite3_step(stmt);
     sqlite3_reset(stmt);
     sqlite3_clear_bindings(stmt);
@@ -110,35 +113,101 @@ std::string Padded(const std::string& record, std::size_t length) {
     return out;
 }
 
+// The navigation Gets, in the order of their operation codes.
+enum class Seek {
+    kEqual,
+    kNext,
+    kPrevious,
+    kGreater,
+    kGreaterOrEqual,
+    kLess,
+    kLessOrEqual,
+    kFirst,
+    kLast
+};
+
+// The scan of the key that answers a Get, and whether it goes upwards.
+struct Scan {
+    KeySql sql;
+    bool forward;
+};
+
+Scan ScanOf(Seek seek) {
+    switch (seek) {
+        case Seek::kNext:
+            return {KeySql::kAfter, true};
+        case Seek::kPrevious:
+            return {KeySql::kBefore, false};
+        case Seek::kEqual:
+        case Seek::kGreaterOrEqual:
+            return {KeySql::kAtOrAbove, true};
+        case Seek::kGreater:
+            return {KeySql::kAbove, true};
+        case Seek::kLess:
+            return {KeySql::kBelow, false};
+        case Seek::kLessOrEqual:
+            return {KeySql::kAtOrBelow, false};
+        case Seek::kFirst:
+            return {KeySql::kFirst, true};
+        case Seek::kLast:
+            return {KeySql::kLast, false};
+    }
+    return {KeySql::kFirst, true};
+}
+
+// Whether the held scan's next row is what this Get asks for: the next (or
+// previous) record after the current one, read in the snapshot still in use.
+bool HeldScanContinues(const OpenFile& file, Seek seek, std::int8_t key_number) {
+    const HeldScan& held = file.held;
+    return held.stmt != nullptr && file.snapshot && held.snapshot_serial == file.snapshot_serial &&
+           (seek == Seek::kNext || seek == Seek::kPrevious) &&
+           held.forward == (seek == Seek::kNext) && held.key_number == key_number &&
+           file.key_number == key_number && held.position == file.position && !file.deleted;
+}
+
 std::int16_t KeyedGet(OpenFile& file, Seek seek, bool lock, char* data, std::uint32_t& data_length,
                       char* key, std::uint8_t key_length, std::int8_t key_number) {
     if (!ValidKey(file, key_number)) return kRmInvalidKeyNumber;
     const KeySpec& spec_key = file.spec.keys[key_number];
-    sqlite3_stmt* stmt = file.keys[key_number].seek[static_cast<int>(seek)];
+    const bool steps = seek == Seek::kNext || seek == Seek::kPrevious;
     std::string image;
-    if (seek == Seek::kNext || seek == Seek::kPrevious) {
+    if (steps) {
         if (file.position == 0) return kRmNoCurrentRecord;
         if (key_number != file.key_number) {
             file.image = SortImage(file.spec, spec_key, RecordKey(spec_key, file.record.data()));
             file.key_number = key_number;
         }
-        BindBlob(stmt, 1, file.image);
-        sqlite3_bind_int64(stmt, 2, file.position);
     } else if (seek != Seek::kFirst && seek != Seek::kLast) {
         if (key == nullptr || key_length < spec_key.length) return kRmKeyBufferTooShort;
         image = SortImage(file.spec, spec_key, std::string(key, spec_key.length));
-        BindBlob(stmt, 1, image);
     }
-    if (lock && ByteLockedByOther(file.lock_fd, kWriteLockByte, false)) {
-        sqlite3_clear_bindings(stmt);
-        return kRmFileLocked;
-    }
+    if (lock && ByteLockedByOther(file.lock_fd, kWriteLockByte, false)) return kRmFileLocked;
     // A locked read is the start of a change: it sees the file as it is now.
+    // A plain read outside a transaction may leave its scan statement stepped
+    // for the next call, as long as the snapshot it read in lasts.
     std::optional<PlainRead> plain;
     if (lock) {
         EndSnapshot(file);
     } else {
-        plain.emplace(file, seek != Seek::kNext && seek != Seek::kPrevious);
+        plain.emplace(file, !steps);
+    }
+    const bool may_hold = !lock && !file.in_transaction;
+    const Scan scan = ScanOf(seek);
+    sqlite3_stmt* stmt = nullptr;
+    if (may_hold && HeldScanContinues(file, seek, key_number)) {
+        stmt = file.held.stmt;
+    } else {
+        DropHeldScan(file);
+        stmt = KeyStatement(file, static_cast<std::size_t>(key_number), scan.sql);
+        if (stmt == nullptr) return kRmIoError;
+        // The bound lives in the open: a held statement may read it again on
+        // a later step.
+        HeldScan& held = file.held;
+        held.bound = steps ? file.image : image;
+        if (seek != Seek::kFirst && seek != Seek::kLast) {
+            BindBlob(stmt, 1, held.bound);
+            if (steps) sqlite3_bind_int64(stmt, 2, file.position);
+        }
     }
     const int rc = sqlite3_step(stmt);
     std::int16_t status = kRmOk;
@@ -150,35 +219,47 @@ std::int16_t KeyedGet(OpenFile& file, Seek seek, bool lock, char* data, std::uin
         position = sqlite3_column_int64(stmt, 1);
         const void* blob = sqlite3_column_blob(stmt, 2);
         record.assign(blob ? static_cast<const char*>(blob) : "", sqlite3_column_bytes(stmt, 2));
+        if (seek == Seek::kEqual && found_image != image) status = kRmKeyNotFound;
     } else if (rc == SQLITE_DONE) {
         status = seek == Seek::kEqual ? kRmKeyNotFound : kRmEndOfFile;
     } else {
         status = SqliteStatus(rc);
     }
-    // A statement left unreset would hold its read transaction open.
-    sqlite3_reset(stmt);
-    sqlite3_clear_bindings(stmt);
+    if (may_hold && status == kRmOk && file.snapshot) {
+        HeldScan& held = file.held;
+        held.stmt = stmt;
+        held.key_number = key_number;
+        held.forward = scan.forward;
+        held.snapshot_serial = file.snapshot_serial;
+        held.position = position;
+    } else {
+        // A statement left unreset would hold its read transaction open.
+        file.held.stmt = nullptr;
+        sqlite3_reset(stmt);
+    }
     if (status != kRmOk) return status;
     if (lock && (status = LockRecord(file, position)) != kRmOk) return status;
-    return Deliver(file, key_number, position, Padded(record, file.spec.record_length),
-                   std::move(found_image), data, data_length, key);
+    record.resize(file.spec.record_length, ' ');
+    return Deliver(file, key_number, position, std::move(record), std::move(found_image), data,
+                   data_length, key);
 }
 
 // Reads the record stored at position; 0, 43 or a status.
 std::int16_t ReadStored(OpenFile& file, std::int64_t position, std::string& record) {
-    sqlite3_bind_int64(file.read_record, 1, position);
-    const int rc = sqlite3_step(file.read_record);
+    sqlite3_stmt* stmt = Statement(file, FileSql::kReadRecord);
+    if (stmt == nullptr) return kRmIoError;
+    sqlite3_bind_int64(stmt, 1, position);
+    const int rc = sqlite3_step(stmt);
     std::int16_t status = kRmOk;
     if (rc == SQLITE_ROW) {
-        const void* blob = sqlite3_column_blob(file.read_record, 0);
-        record.assign(blob ? static_cast<const char*>(blob) : "",
-                      sqlite3_column_bytes(file.read_record, 0));
+        const void* blob = sqlite3_column_blob(stmt, 0);
+        record.assign(blob ? static_cast<const char*>(blob) : "", sqlite3_column_bytes(stmt, 0));
         record = Padded(record, file.spec.record_length);
     } else {
         status = rc == SQLITE_DONE ? kRmInvalidPosition : SqliteStatus(rc);
     }
-    sqlite3_reset(file.read_record);
-    sqlite3_clear_bindings(file.read_record);
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
     return status;
 }
 
@@ -205,73 +286,63 @@ std::int16_t GetDirect(OpenFile& file, bool lock, char* data, std::uint32_t& dat
                    data_length, key);
 }
 
-// A write runs inside the open's transaction when one is active, otherwise
-// in a transaction of its own holding the write byte shared.
+// A write runs inside the open's transaction when one is active (in a
+// savepoint of its own, so that a failure undoes only this write),
+// otherwise in a transaction of its own holding the write byte shared.
 class WriteScope {
   public:
     explicit WriteScope(OpenFile& file) : file_(file) {}
     std::int16_t Begin() {
         if (file_.read_only) return kRmAccessDenied;
         if (file_.in_transaction) {
-            return Run(Savepoint("SAVEPOINT recman_write"));
+            const std::int16_t status = Run(Statement(file_, FileSql::kSavepoint));
+            began_ = status == kRmOk;
+            return status;
         }
         EndSnapshot(file_);
         if (!LockByte(file_.lock_fd, kWriteLockByte, false)) return kRmFileLocked;
         holds_byte_ = true;
-        const std::int16_t status = Run(file_.begin);
+        const std::int16_t status = Run(Statement(file_, FileSql::kBegin));
         began_ = status == kRmOk;
         return status;
     }
     std::int16_t Commit() {
         std::int16_t status = kRmOk;
         if (file_.in_transaction) {
-            status = Run(Savepoint("RELEASE recman_write"));
+            status = Run(Statement(file_, FileSql::kReleaseSavepoint));
         } else if (began_) {
-            status = Run(file_.commit);
-            if (status == kRmOk) {
-                began_ = false;
-                CountCommittedWrite(file_);
-            }
+            status = Run(Statement(file_, FileSql::kCommit));
+            if (status == kRmOk) CountCommittedWrite(file_);
         }
         done_ = status == kRmOk;
         return status;
     }
     ~WriteScope() {
-        sqlite3_finalize(scratch_);
-        scratch_ = nullptr;
-        if (!done_) {
+        if (!done_ && began_) {
             if (file_.in_transaction) {
-                sqlite3_exec(file_.db, "ROLLBACK TO recman_write; RELEASE recman_write", nullptr,
-                             nullptr, nullptr);
-            } else if (began_) {
-                Run(file_.rollback);
+                Run(Statement(file_, FileSql::kRollbackToSavepoint));
+                Run(Statement(file_, FileSql::kReleaseSavepoint));
+            } else {
+                Run(Statement(file_, FileSql::kRollback));
             }
         }
         if (holds_byte_) UnlockByte(file_.lock_fd, kWriteLockByte);
     }
+    WriteScope(const WriteScope&) = delete;
+    WriteScope& operator=(const WriteScope&) = delete;
 
   private:
-    sqlite3_stmt* Savepoint(const char* sql) {
-        sqlite3_finalize(scratch_);
-        scratch_ = nullptr;
-        sqlite3_prepare_v2(file_.db, sql, -1, &scratch_, nullptr);
-        return scratch_;
-    }
     OpenFile& file_;
-    sqlite3_stmt* scratch_ = nullptr;
     bool holds_byte_ = false;
     bool began_ = false;
     bool done_ = false;
-
-  public:
-    WriteScope(const WriteScope&) = delete;
-    WriteScope& operator=(const WriteScope&) = delete;
 };
 
 // 5 when a key without duplicates already holds image for another record.
 std::int16_t CheckUnique(OpenFile& file, std::size_t k, const std::string& image) {
     if (file.spec.keys[k].duplicates) return kRmOk;
-    sqlite3_stmt* stmt = file.keys[k].exists;
+    sqlite3_stmt* stmt = KeyStatement(file, k, KeySql::kExists);
+    if (stmt == nullptr) return kRmIoError;
     BindBlob(stmt, 1, image);
     const int rc = sqlite3_step(stmt);
     sqlite3_reset(stmt);
@@ -281,6 +352,7 @@ std::int16_t CheckUnique(OpenFile& file, std::size_t k, const std::string& image
 }
 
 std::int16_t WriteImage(sqlite3_stmt* stmt, const std::string& image, std::int64_t position) {
+    if (stmt == nullptr) return kRmIoError;
     BindBlob(stmt, 1, image);
     sqlite3_bind_int64(stmt, 2, position);
     return Run(stmt);
@@ -294,9 +366,20 @@ std::vector<std::string> Images(const OpenFile& file, const std::string& record)
     return images;
 }
 
+std::int16_t WriteCount(OpenFile& file, std::int64_t delta) {
+    sqlite3_stmt* stmt = Statement(file, FileSql::kAddCount);
+    if (stmt == nullptr) return kRmIoError;
+    sqlite3_bind_int64(stmt, 1, delta);
+    return Run(stmt);
+}
+
+// Counts a record in or out. Inside a transaction the change is kept in
+// memory and written once at its end: a bulk load then costs no update of
+// the spec row per record.
 std::int16_t AddCount(OpenFile& file, int delta) {
-    sqlite3_bind_int(file.add_count, 1, delta);
-    return Run(file.add_count);
+    if (!file.in_transaction) return WriteCount(file, delta);
+    file.count_change += delta;
+    return kRmOk;
 }
 
 std::int16_t Insert(OpenFile& file, const char* data, std::uint32_t& data_length, char* key,
@@ -311,16 +394,19 @@ std::int16_t Insert(OpenFile& file, const char* data, std::uint32_t& data_length
         status = CheckUnique(file, k, images[k]);
     }
     if (status != kRmOk) return status;
-    BindBlob(file.insert_record, 1, record);
-    status = Run(file.insert_record);
+    sqlite3_stmt* insert = Statement(file, FileSql::kInsertRecord);
+    if (insert == nullptr) return kRmIoError;
+    BindBlob(insert, 1, record);
+    status = Run(insert);
     const std::int64_t position = sqlite3_last_insert_rowid(file.db);
     if (status == kRmOk && position > 0xFFFFFFFFll) status = kRmIoError;
     for (std::size_t k = 0; status == kRmOk && k < images.size(); ++k) {
-        status = WriteImage(file.keys[k].insert, images[k], position);
+        status = WriteImage(KeyStatement(file, k, KeySql::kInsert), images[k], position);
     }
-    if (status == kRmOk) status = AddCount(file, 1);
+    if (status == kRmOk && !file.in_transaction) status = AddCount(file, 1);
     if (status == kRmOk) status = scope.Commit();
     if (status != kRmOk) return status;
+    if (file.in_transaction) AddCount(file, 1);
     std::uint32_t length = file.spec.record_length;
     return Deliver(file, key_number, position, record, images[key_number], nullptr, length, key);
 }
@@ -354,13 +440,16 @@ std::int16_t Update(OpenFile& file, const char* data, std::uint32_t& data_length
     }
     for (std::size_t k = 0; status == kRmOk && k < images.size(); ++k) {
         if (images[k] == old_images[k]) continue;
-        status = WriteImage(file.keys[k].remove, old_images[k], file.position);
-        if (status == kRmOk) status = WriteImage(file.keys[k].insert, images[k], file.position);
+        status = WriteImage(KeyStatement(file, k, KeySql::kRemove), old_images[k], file.position);
+        if (status == kRmOk) {
+            status = WriteImage(KeyStatement(file, k, KeySql::kInsert), images[k], file.position);
+        }
     }
-    if (status == kRmOk) {
-        BindBlob(file.update_record, 1, record);
-        sqlite3_bind_int64(file.update_record, 2, file.position);
-        status = Run(file.update_record);
+    if (sqlite3_stmt* update = Statement(file, FileSql::kUpdateRecord); status == kRmOk) {
+        if (update == nullptr) return kRmIoError;
+        BindBlob(update, 1, record);
+        sqlite3_bind_int64(update, 2, file.position);
+        status = Run(update);
     }
     if (status == kRmOk) status = scope.Commit();
     if (status != kRmOk) return status;
@@ -377,15 +466,17 @@ std::int16_t Delete(OpenFile& file) {
     if (status != kRmOk) return status;
     const std::vector<std::string> images = Images(file, stored);
     for (std::size_t k = 0; status == kRmOk && k < images.size(); ++k) {
-        status = WriteImage(file.keys[k].remove, images[k], file.position);
+        status = WriteImage(KeyStatement(file, k, KeySql::kRemove), images[k], file.position);
     }
-    if (status == kRmOk) {
-        sqlite3_bind_int64(file.delete_record, 1, file.position);
-        status = Run(file.delete_record);
+    if (sqlite3_stmt* remove = Statement(file, FileSql::kDeleteRecord); status == kRmOk) {
+        if (remove == nullptr) return kRmIoError;
+        sqlite3_bind_int64(remove, 1, file.position);
+        status = Run(remove);
     }
-    if (status == kRmOk) status = AddCount(file, -1);
+    if (status == kRmOk && !file.in_transaction) status = AddCount(file, -1);
     if (status == kRmOk) status = scope.Commit();
     if (status != kRmOk) return status;
+    if (file.in_transaction) AddCount(file, -1);
     if (file.locked_position == file.position) UnlockRecord(file);
     // The image and position stay so that Next and Previous go on from here.
     file.deleted = true;
@@ -395,9 +486,13 @@ std::int16_t Delete(OpenFile& file) {
 std::int16_t Stat(OpenFile& file, char* data, std::uint32_t& data_length, char* key,
                   std::uint8_t key_length) {
     const PlainRead plain(file, false);
-    const int rc = sqlite3_step(file.read_count);
-    const std::int64_t count = rc == SQLITE_ROW ? sqlite3_column_int64(file.read_count, 0) : 0;
-    sqlite3_reset(file.read_count);
+    sqlite3_stmt* stmt = Statement(file, FileSql::kReadCount);
+    if (stmt == nullptr) return kRmIoError;
+    const int rc = sqlite3_step(stmt);
+    // The open's own transaction counts its records when it ends.
+    const std::int64_t count =
+        rc == SQLITE_ROW ? sqlite3_column_int64(stmt, 0) + file.count_change : 0;
+    sqlite3_reset(stmt);
     if (rc != SQLITE_ROW) return SqliteStatus(rc);
     const std::string answer = StatAnswer(file.spec, static_cast<std::uint32_t>(count));
     if (data == nullptr || data_length < answer.size()) return kRmDataBufferTooShort;
@@ -417,20 +512,25 @@ std::int16_t Transaction(OpenFile& file, std::int16_t operation) {
         if (file.read_only) return kRmAccessDenied;
         EndSnapshot(file);
         if (!LockByte(file.lock_fd, kWriteLockByte, true)) return kRmFileLocked;
-        const std::int16_t status = Run(file.begin);
+        const std::int16_t status = Run(Statement(file, FileSql::kBegin));
         if (status != kRmOk) {
             UnlockByte(file.lock_fd, kWriteLockByte);
             return status;
         }
         file.in_transaction = true;
+        file.count_change = 0;
         return kRmOk;
     }
     if (!file.in_transaction) return kRmNoTransaction;
-    std::int16_t status =
-        operation == kOpEndTransaction ? CommitTransaction(file) : Run(file.rollback);
-    if (status != kRmOk && operation == kOpEndTransaction) {
-        Run(file.rollback);
+    std::int16_t status = kRmOk;
+    if (operation == kOpEndTransaction) {
+        if (file.count_change != 0) status = WriteCount(file, file.count_change);
+        if (status == kRmOk) status = CommitTransaction(file);
+        if (status != kRmOk) Run(Statement(file, FileSql::kRollback));
+    } else {
+        status = Run(Statement(file, FileSql::kRollback));
     }
+    file.count_change = 0;
     file.in_transaction = false;
     UnlockByte(file.lock_fd, kWriteLockByte);
     return status;
@@ -554,4 +654,8 @@ std::int16_t RecordCall(std::int16_t operation, char* position_block, char* data
     }
     MirrorBlock(position_block, *file);
     return status;
+}
+
+void ReleaseReadSnapshots() {
+    EndReadSnapshots();
 }

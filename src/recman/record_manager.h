@@ -277,8 +277,9 @@
 //   seek (READS WHILE OTHERS WRITE).
 // - The read snapshot an open keeps between calls holds back SQLite's
 //   checkpoint: while an open sits between calls, the WAL file beside the
-//   data file grows with what others write, and is folded back into the
-//   file once every open has read again (or closed).
+//   data file grows with what others write. A program ends every snapshot
+//   with ReleaseReadSnapshots() before it waits for its operator, so the
+//   WAL is folded back into the file while the program waits.
 // - A transaction keeps out only other writers and locked reads (85); a
 //   program that must keep every other open out of a file opens it
 //   exclusively (and Create replacing a file needs nobody to have it open).
@@ -385,3 +386,9 @@ const std::string& RecordFailureText();
 std::int16_t RecordCall(std::int16_t operation, char* position_block, char* data,
                         std::uint32_t& data_length, char* key, std::uint8_t key_length,
                         std::int8_t key_number);
+
+// Ends the read snapshot of every open file outside a transaction: call it
+// before waiting for anything slow (the operator's next key), so that no
+// read transaction holds back the checkpoints of the files meanwhile. The
+// next plain read starts a new snapshot and sees everything committed.
+void ReleaseReadSnapshots();

@@ -14,6 +14,7 @@ constexpr auto kCommitWait = std::chrono::seconds(5);
 constexpr auto kCommitRetry = std::chrono::microseconds(200);
 
 bool Step(sqlite3_stmt* stmt) {
+    if (stmt == nullptr) return false;
     const int rc = sqlite3_step(stmt);
     sqlite3_reset(stmt);
     return rc == SQLITE_DONE || rc == SQLITE_ROW;
@@ -23,12 +24,13 @@ bool Step(sqlite3_stmt* stmt) {
 // so that it shows the file as it is at this moment.
 void StartSnapshot(OpenFile& file) {
     EndSnapshot(file);
-    if (!Step(file.begin_read)) return;
-    if (!Step(file.read_count)) {
-        Step(file.rollback);
+    if (!Step(Statement(file, FileSql::kBeginRead))) return;
+    if (!Step(Statement(file, FileSql::kReadCount))) {
+        Step(Statement(file, FileSql::kRollback));
         return;
     }
     file.snapshot = true;
+    ++file.snapshot_serial;
 }
 
 }  // namespace
@@ -37,7 +39,7 @@ PlainRead::PlainRead(OpenFile& file, bool starts_scan) : file_(file) {
     if (file.in_transaction) return;
     WriteCounts counts;
     // Nothing committed since the snapshot began: it is the file as it is.
-    if (file.snapshot && file.snapshot_counts_known && ReadWriteCounts(file.lock_fd, counts) &&
+    if (file.snapshot && file.snapshot_counts_known && CurrentWriteCounts(file, counts) &&
         counts == file.snapshot_counts) {
         return;
     }
@@ -66,9 +68,18 @@ PlainRead::~PlainRead() {
 }
 
 void EndSnapshot(OpenFile& file) {
+    // The held scan reads in the snapshot: it goes first.
+    DropHeldScan(file);
     if (!file.snapshot) return;
-    Step(file.commit);
+    Step(Statement(file, FileSql::kCommit));
     file.snapshot = false;
+}
+
+void EndReadSnapshots() {
+    for (std::uint32_t index : OpenRecordFileIndexes()) {
+        OpenFile* file = RecordFileAt(index);
+        if (file != nullptr && !file->in_transaction) EndSnapshot(*file);
+    }
 }
 
 std::int16_t CommitTransaction(OpenFile& file) {
@@ -85,8 +96,9 @@ std::int16_t CommitTransaction(OpenFile& file) {
     // snapshot until their next seek.
     if (status == kRmOk && !CountTransaction(file.lock_fd)) status = kRmIoError;
     if (status == kRmOk) {
-        const int rc = sqlite3_step(file.commit);
-        sqlite3_reset(file.commit);
+        sqlite3_stmt* commit = Statement(file, FileSql::kCommit);
+        const int rc = commit != nullptr ? sqlite3_step(commit) : SQLITE_ERROR;
+        if (commit != nullptr) sqlite3_reset(commit);
         if (rc != SQLITE_DONE) status = SqliteStatus(rc);
     }
     if (held) UnlockByte(file.lock_fd, kCommitByte);

@@ -47,6 +47,10 @@ class PlainRead {
 // a transaction or the close, which must see the file as it is now.
 void EndSnapshot(OpenFile& file);
 
+// Ends the snapshot of every open outside a transaction (declared for the
+// program in record_manager.h as ReleaseReadSnapshots).
+void EndReadSnapshots();
+
 // Commits the open's transaction: waits (up to a few seconds) for the reads
 // under way to finish, counts the transaction in the lock file and commits.
 // 0, 85 when the commit byte could not be had, or the status of the commit.

@@ -5,7 +5,9 @@
 
 #include <cstring>
 
+#include "console/console.h"
 #include "data_fixture.h"
+#include "recman/lock_holder_process.h"
 
 using namespace data_test;
 
@@ -273,3 +275,29 @@ TEST_F(RecordOps, ClosingTheFilesForgetsThePushedLockModes) {
 }
 
 }  // namespace
+
+// A scan goes on in the records it started with when another process's
+// transaction commits meanwhile; once the program has waited for its
+// operator, the next step reads the committed records: no read snapshot is
+// kept across the wait (it would hold back the file's checkpoints).
+TEST_F(RecordOps, WaitingForTheOperatorEndsTheReadSnapshot) {
+    const std::string path = (root_ / "DADES" / "Proves.dat").string();
+    const auto mark = [&] {
+        recman_test::Holder h = recman_test::Spawn(path, "mark");
+        ASSERT_EQ(h.status, 0);
+        recman_test::Finish(h);
+    };
+    std::int16_t status = -1;
+    Read(0, std::string("\x01\x00", 2));
+    mark();
+    StepRecords(kFile, 1, status);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(Record(), kRecords[1]) << "without a wait the scan keeps its records";
+
+    // No key is queued: the poll is where the program would wait.
+    InputEvent event;
+    PollInput(event);
+    StepRecords(kFile, 1, status);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(Record()[4], 'm') << "after the wait the step reads the committed records";
+}

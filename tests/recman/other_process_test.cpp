@@ -5,6 +5,8 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <sqlite3.h>
+
 #include <cstring>
 
 #include "lock_holder_process.h"
@@ -206,6 +208,41 @@ TEST_P(OtherProcess, ScanGoesOnInItsRecordsWhenATransactionCommitsMeanwhile) {
     EXPECT_EQ(walked, 1 + 6);
     std::memcpy(&count, Call(block_, kOpStat, 0).record.data() + 6, 4);
     EXPECT_EQ(count, 6u);
+}
+
+// What a checkpoint of the data file's WAL achieves, asked on a connection
+// of its own: SQLITE_BUSY while some reader's snapshot still needs the WAL.
+int TruncatingCheckpoint(const std::string& path) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    // A first read makes the connection find the file in WAL mode.
+    sqlite3_exec(db, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr);
+    int logged = -1, done = -1;
+    const int rc =
+        sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_TRUNCATE, &logged, &done);
+    sqlite3_close(db);
+    return rc;
+}
+
+TEST_P(OtherProcess, ReleasedSnapshotsLetCheckpointsRunAndTheNextStepSeeTheNewRecords) {
+    if (OnServer()) GTEST_SKIP() << "the server storage keeps no snapshot between calls";
+    const auto marker = [](const Result& r) { return r.record.size() > 4 ? r.record[4] : '?'; };
+    ASSERT_EQ(Call(block_, kOpGetFirst, 0).status, 0);
+    ASSERT_EQ(Call(block_, kOpGetNext, 0, "", "", 0).status, 0);
+    Holder h = Spawn(path_, "mark");
+    ASSERT_EQ(h.status, 0);
+    Finish(h);
+    EXPECT_EQ(TruncatingCheckpoint(path_), SQLITE_BUSY) << "the scan's snapshot holds the WAL";
+
+    // What the program does before it waits for a key.
+    ReleaseReadSnapshots();
+    EXPECT_EQ(TruncatingCheckpoint(path_), SQLITE_OK);
+    const Result next = Call(block_, kOpGetNext, 0, "", "", 0);
+    ASSERT_EQ(next.status, 0);
+    EXPECT_EQ(marker(next), 'm') << "the step after the wait reads the committed transaction";
+    std::uint32_t position = 0;
+    std::memcpy(&position, next.record.data(), 4);
+    EXPECT_EQ(position, 3u) << "and goes on from the record it stood on";
 }
 
 TEST_P(OtherProcess, LockedReadsAndWritesSeeTheCommittedTransaction) {
