@@ -1,7 +1,19 @@
-// The record engine against the bare SQLite statements it runs, on a file of
-// 1,000,000 receipts (built once and kept in the temporary directory).
+// The record engine against its anchors, on a file of 1,000,000 receipts
+// (built once and kept in the temporary directory):
+// - Bare: the SQLite statement the engine runs, on a plain connection, one
+//   statement (and so one read transaction) per call;
+// - BareOpenStatement: one SQLite statement stepped from row to row, the
+//   cheapest way SQLite has to walk a key;
+// - Lmdb: the same records in an LMDB environment (key: the sort image and
+//   the position; value: the record), read by one cursor in one read
+//   transaction, and LmdbFreshSnapshot: a new snapshot and a seek per call,
+//   which is what a read that must see other processes' writes costs there.
+// Run: build/bench/recman_bench (the first run builds the files, ~10 s).
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
+#ifdef LUDRAKEN_HAVE_LMDB
+#include <lmdb.h>
+#endif
 #include <sys/resource.h>
 
 #include <chrono>
@@ -245,6 +257,203 @@ void BareDirect(benchmark::State& state) {
     }
 }
 
+// One statement over the whole key, stepped row after row (started again at
+// the end): what SQLite costs per record when nothing is re-sought.
+void BareOpenStatement(benchmark::State& state, bool forward) {
+    EnsureFile();
+    const std::string sql =
+        std::string(kHead) +
+        (forward ? "ORDER BY k.image, k.position" : "ORDER BY k.image DESC, k.position DESC");
+    Bare bare(sql.c_str());
+    std::string image;
+    std::int64_t position = 0;
+    char data[1536];
+    for (auto _ : state) {
+        if (sqlite3_step(bare.stmt) != SQLITE_ROW) {
+            sqlite3_reset(bare.stmt);
+            sqlite3_step(bare.stmt);
+        }
+        image.assign(static_cast<const char*>(sqlite3_column_blob(bare.stmt, 0)),
+                     sqlite3_column_bytes(bare.stmt, 0));
+        position = sqlite3_column_int64(bare.stmt, 1);
+        std::memcpy(data, sqlite3_column_blob(bare.stmt, 2), sqlite3_column_bytes(bare.stmt, 2));
+        benchmark::DoNotOptimize(data);
+        benchmark::DoNotOptimize(position);
+    }
+    sqlite3_reset(bare.stmt);
+}
+
+#ifdef LUDRAKEN_HAVE_LMDB
+
+std::string LmdbPath() {
+    return (std::filesystem::temp_directory_path() / "ludraken-bench-receipts-v1.lmdb").string();
+}
+
+// The LMDB key of a record: its key 0 sort image, then its position
+// big-endian, so that equal images keep position order as the engine's do.
+std::string LmdbKey(const std::string& image, std::int64_t position) {
+    std::string key = image;
+    for (int shift = 56; shift >= 0; shift -= 8) {
+        key += static_cast<char>((position >> shift) & 0xFF);
+    }
+    return key;
+}
+
+struct Lmdb {
+    MDB_env* env = nullptr;
+    MDB_dbi dbi = 0;
+    bool ok = false;
+    Lmdb() {
+        std::filesystem::create_directories(LmdbPath());
+        ok = mdb_env_create(&env) == 0 && mdb_env_set_mapsize(env, std::size_t{1} << 31) == 0 &&
+             mdb_env_open(env, LmdbPath().c_str(), MDB_NOTLS, 0644) == 0;
+        MDB_txn* txn = nullptr;
+        ok = ok && mdb_txn_begin(env, nullptr, 0, &txn) == 0 &&
+             mdb_dbi_open(txn, nullptr, 0, &dbi) == 0 && mdb_txn_commit(txn) == 0;
+    }
+    ~Lmdb() { mdb_env_close(env); }
+    std::size_t Entries() {
+        MDB_stat st{};
+        MDB_txn* txn = nullptr;
+        if (mdb_txn_begin(env, nullptr, MDB_RDONLY, &txn) != 0) return 0;
+        mdb_stat(txn, dbi, &st);
+        mdb_txn_abort(txn);
+        return st.ms_entries;
+    }
+};
+
+// Copies the engine's file into the LMDB environment when it is not there.
+Lmdb& LmdbFile() {
+    static Lmdb lmdb;
+    static bool filled = false;
+    if (filled || !lmdb.ok) return lmdb;
+    filled = true;
+    if (lmdb.Entries() == kReceipts) return lmdb;
+    EnsureFile();
+    Bare bare((std::string(kHead) + "ORDER BY k.image, k.position").c_str());
+    MDB_txn* txn = nullptr;
+    mdb_txn_begin(lmdb.env, nullptr, 0, &txn);
+    mdb_drop(txn, lmdb.dbi, 0);
+    while (sqlite3_step(bare.stmt) == SQLITE_ROW) {
+        const std::string image(static_cast<const char*>(sqlite3_column_blob(bare.stmt, 0)),
+                                sqlite3_column_bytes(bare.stmt, 0));
+        std::string key = LmdbKey(image, sqlite3_column_int64(bare.stmt, 1));
+        MDB_val k{key.size(), key.data()};
+        MDB_val v{static_cast<std::size_t>(sqlite3_column_bytes(bare.stmt, 2)),
+                  const_cast<void*>(sqlite3_column_blob(bare.stmt, 2))};
+        mdb_put(txn, lmdb.dbi, &k, &v, MDB_APPEND);
+    }
+    sqlite3_reset(bare.stmt);
+    mdb_txn_commit(txn);
+    return lmdb;
+}
+
+// The sort image of a sample key, as the engine's key 0 orders it.
+std::string SampleImage(const std::string& key) {
+    FileSpec spec;
+    spec.record_length = layout::receipt::kSize;
+    KeySpec k;
+    k.segments.push_back({0, layout::receipt::kKeySize, kSegDuplicates});
+    k.length = layout::receipt::kKeySize;
+    spec.keys.push_back(k);
+    return SortImage(spec, spec.keys[0], key);
+}
+
+void LmdbSeek(benchmark::State& state) {
+    Lmdb& lmdb = LmdbFile();
+    std::vector<std::string> images;
+    for (const std::string& key : SampleKeys()) images.push_back(SampleImage(key));
+    MDB_txn* txn = nullptr;
+    MDB_cursor* cursor = nullptr;
+    mdb_txn_begin(lmdb.env, nullptr, MDB_RDONLY, &txn);
+    mdb_cursor_open(txn, lmdb.dbi, &cursor);
+    char data[1536];
+    std::size_t i = 0;
+    for (auto _ : state) {
+        const std::string& image = images[i++ % images.size()];
+        MDB_val k{image.size(), const_cast<char*>(image.data())}, v{};
+        if (mdb_cursor_get(cursor, &k, &v, MDB_SET_RANGE) == 0)
+            std::memcpy(data, v.mv_data, v.mv_size);
+        benchmark::DoNotOptimize(data);
+    }
+    mdb_cursor_close(cursor);
+    mdb_txn_abort(txn);
+}
+
+void LmdbStep(benchmark::State& state, bool forward) {
+    Lmdb& lmdb = LmdbFile();
+    MDB_txn* txn = nullptr;
+    MDB_cursor* cursor = nullptr;
+    mdb_txn_begin(lmdb.env, nullptr, MDB_RDONLY, &txn);
+    mdb_cursor_open(txn, lmdb.dbi, &cursor);
+    MDB_val k{}, v{};
+    char data[1536];
+    for (auto _ : state) {
+        if (mdb_cursor_get(cursor, &k, &v, forward ? MDB_NEXT : MDB_PREV) != 0) {
+            mdb_cursor_get(cursor, &k, &v, forward ? MDB_FIRST : MDB_LAST);
+        }
+        std::memcpy(data, v.mv_data, v.mv_size);
+        benchmark::DoNotOptimize(data);
+    }
+    mdb_cursor_close(cursor);
+    mdb_txn_abort(txn);
+}
+
+// Each call renews the read snapshot and seeks again from the last key:
+// what stepping costs when every call must see the latest commits.
+void LmdbFreshSnapshotNext(benchmark::State& state) {
+    Lmdb& lmdb = LmdbFile();
+    MDB_txn* txn = nullptr;
+    MDB_cursor* cursor = nullptr;
+    mdb_txn_begin(lmdb.env, nullptr, MDB_RDONLY, &txn);
+    mdb_cursor_open(txn, lmdb.dbi, &cursor);
+    mdb_txn_reset(txn);
+    std::string last;
+    char data[1536];
+    for (auto _ : state) {
+        mdb_txn_renew(txn);
+        mdb_cursor_renew(txn, cursor);
+        MDB_val k{last.size(), last.data()}, v{};
+        int rc = last.empty() ? mdb_cursor_get(cursor, &k, &v, MDB_FIRST)
+                              : mdb_cursor_get(cursor, &k, &v, MDB_SET_RANGE);
+        if (rc == 0 && !last.empty()) rc = mdb_cursor_get(cursor, &k, &v, MDB_NEXT);
+        if (rc != 0) rc = mdb_cursor_get(cursor, &k, &v, MDB_FIRST);
+        last.assign(static_cast<const char*>(k.mv_data), k.mv_size);
+        std::memcpy(data, v.mv_data, v.mv_size);
+        benchmark::DoNotOptimize(data);
+        mdb_txn_reset(txn);
+    }
+    mdb_cursor_close(cursor);
+    mdb_txn_abort(txn);
+}
+
+void LmdbFreshSnapshotSeek(benchmark::State& state) {
+    Lmdb& lmdb = LmdbFile();
+    std::vector<std::string> images;
+    for (const std::string& key : SampleKeys()) images.push_back(SampleImage(key));
+    MDB_txn* txn = nullptr;
+    MDB_cursor* cursor = nullptr;
+    mdb_txn_begin(lmdb.env, nullptr, MDB_RDONLY, &txn);
+    mdb_cursor_open(txn, lmdb.dbi, &cursor);
+    mdb_txn_reset(txn);
+    char data[1536];
+    std::size_t i = 0;
+    for (auto _ : state) {
+        mdb_txn_renew(txn);
+        mdb_cursor_renew(txn, cursor);
+        const std::string& image = images[i++ % images.size()];
+        MDB_val k{image.size(), const_cast<char*>(image.data())}, v{};
+        if (mdb_cursor_get(cursor, &k, &v, MDB_SET_RANGE) == 0)
+            std::memcpy(data, v.mv_data, v.mv_size);
+        benchmark::DoNotOptimize(data);
+        mdb_txn_reset(txn);
+    }
+    mdb_cursor_close(cursor);
+    mdb_txn_abort(txn);
+}
+
+#endif  // LUDRAKEN_HAVE_LMDB
+
 BENCHMARK_CAPTURE(EngineKeyed, GetEqual, kOpGetEqual);
 BENCHMARK_CAPTURE(BareKeyed, GetEqual, "WHERE k.image = ?1");
 BENCHMARK_CAPTURE(EngineKeyed, GetGreaterOrEqual, kOpGetGreaterOrEqual);
@@ -255,6 +464,15 @@ BENCHMARK_CAPTURE(EngineStep, GetPrevious, kOpGetPrevious);
 BENCHMARK_CAPTURE(BareStep, GetPrevious, false);
 BENCHMARK(EngineDirect);
 BENCHMARK(BareDirect);
+BENCHMARK_CAPTURE(BareOpenStatement, Next, true);
+BENCHMARK_CAPTURE(BareOpenStatement, Previous, false);
+#ifdef LUDRAKEN_HAVE_LMDB
+BENCHMARK(LmdbSeek);
+BENCHMARK(LmdbFreshSnapshotSeek);
+BENCHMARK_CAPTURE(LmdbStep, Next, true);
+BENCHMARK_CAPTURE(LmdbStep, Previous, false);
+BENCHMARK(LmdbFreshSnapshotNext);
+#endif
 
 }  // namespace
 
