@@ -12,8 +12,10 @@ set -euo pipefail
 # Debian package and its manual pages (scripts/package.sh).
 # postgresql-15 is the server the record engine's server storage is tested
 # against (scripts/pg-cluster.sh); libpq-dev its client library.
+# liblmdb-dev is an anchor of the record engine's benchmark only (the
+# benchmark builds without it, leaving those anchors out).
 packages=(g++ cmake pkg-config libncurses-dev libsqlite3-dev libpq-dev libgtest-dev libbenchmark-dev
-  tmux postgresql-15 clang-format-14 clang-format dpkg-dev lintian groff-base)
+  liblmdb-dev tmux postgresql-15 clang-format-14 clang-format dpkg-dev lintian groff-base)
 if [ "${1:-}" = fuzz ]; then
   packages+=(clang-14 clang libclang-rt-14-dev)
 fi
