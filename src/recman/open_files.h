@@ -92,6 +92,9 @@ struct OpenFile {
     // What the open's transaction has added to the record count, written to
     // the file when the transaction commits.
     std::int64_t count_change = 0;
+    // A write of the transaction that failed and could not be undone: the
+    // transaction can only be rolled back (see InsertInTransaction).
+    std::int16_t transaction_failure = 0;
     // The read transaction kept open between plain reads (scan_snapshot.h)
     // and the counts of committed writes it began with. The serial numbers
     // the snapshots, so that a held scan knows whether its own still lasts.

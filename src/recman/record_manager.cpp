@@ -295,6 +295,7 @@ class WriteScope {
     std::int16_t Begin() {
         if (file_.read_only) return kRmAccessDenied;
         if (file_.in_transaction) {
+            if (file_.transaction_failure != kRmOk) return file_.transaction_failure;
             const std::int16_t status = Run(Statement(file_, FileSql::kSavepoint));
             began_ = status == kRmOk;
             return status;
@@ -382,14 +383,14 @@ std::int16_t AddCount(OpenFile& file, int delta) {
     return kRmOk;
 }
 
-std::int16_t Insert(OpenFile& file, const char* data, std::uint32_t& data_length, char* key,
-                    std::int8_t key_number) {
-    if (!ValidKey(file, key_number)) return kRmInvalidKeyNumber;
-    if (data == nullptr || data_length < file.spec.record_length) return kRmDataBufferTooShort;
-    const std::string record(data, file.spec.record_length);
-    const std::vector<std::string> images = Images(file, record);
-    WriteScope scope(file);
-    std::int16_t status = scope.Begin();
+// The writes of an Insert: the record, then its image in every key. Fails
+// with 5 before writing anything when a key without duplicates has the
+// image already. written: how many of the rows were written (the record
+// counts as one) when it fails part-way.
+std::int16_t WriteRecord(OpenFile& file, const std::string& record,
+                         const std::vector<std::string>& images, std::int64_t& position,
+                         std::size_t* written = nullptr) {
+    std::int16_t status = kRmOk;
     for (std::size_t k = 0; status == kRmOk && k < images.size(); ++k) {
         status = CheckUnique(file, k, images[k]);
     }
@@ -398,15 +399,69 @@ std::int16_t Insert(OpenFile& file, const char* data, std::uint32_t& data_length
     if (insert == nullptr) return kRmIoError;
     BindBlob(insert, 1, record);
     status = Run(insert);
-    const std::int64_t position = sqlite3_last_insert_rowid(file.db);
-    if (status == kRmOk && position > 0xFFFFFFFFll) status = kRmIoError;
-    for (std::size_t k = 0; status == kRmOk && k < images.size(); ++k) {
+    if (status != kRmOk) return status;
+    position = sqlite3_last_insert_rowid(file.db);
+    std::size_t rows = 1;
+    if (position > 0xFFFFFFFFll) status = kRmIoError;
+    for (std::size_t k = 0; status == kRmOk && k < images.size(); ++k, ++rows) {
         status = WriteImage(KeyStatement(file, k, KeySql::kInsert), images[k], position);
     }
-    if (status == kRmOk && !file.in_transaction) status = AddCount(file, 1);
-    if (status == kRmOk) status = scope.Commit();
+    if (written != nullptr) *written = rows;
+    return status;
+}
+
+// An Insert inside the open's transaction runs without a savepoint of its
+// own (two statements fewer per record, which is most of a bulk load's
+// cost): when it fails part-way, the rows it wrote are deleted again. Should
+// that fail as well, or SQLite have ended the transaction itself (a full
+// disk, an I/O error), the transaction is marked failed: every later write
+// in it answers the failure and End Transaction rolls it back.
+std::int16_t InsertInTransaction(OpenFile& file, const std::string& record,
+                                 const std::vector<std::string>& images, std::int64_t& position) {
+    if (file.read_only) return kRmAccessDenied;
+    if (file.transaction_failure != kRmOk) return file.transaction_failure;
+    std::size_t written = 0;
+    const std::int16_t status = WriteRecord(file, record, images, position, &written);
+    if (status == kRmOk) {
+        AddCount(file, 1);
+        return kRmOk;
+    }
+    bool undone = sqlite3_get_autocommit(file.db) == 0;
+    if (undone && written > 0) {
+        for (std::size_t k = 0; undone && k + 1 < written; ++k) {
+            undone =
+                WriteImage(KeyStatement(file, k, KeySql::kRemove), images[k], position) == kRmOk;
+        }
+        sqlite3_stmt* remove = Statement(file, FileSql::kDeleteRecord);
+        if (undone && remove != nullptr) {
+            sqlite3_bind_int64(remove, 1, position);
+            undone = Run(remove) == kRmOk;
+        } else {
+            undone = false;
+        }
+    }
+    if (!undone) file.transaction_failure = status;
+    return status;
+}
+
+std::int16_t Insert(OpenFile& file, const char* data, std::uint32_t& data_length, char* key,
+                    std::int8_t key_number) {
+    if (!ValidKey(file, key_number)) return kRmInvalidKeyNumber;
+    if (data == nullptr || data_length < file.spec.record_length) return kRmDataBufferTooShort;
+    const std::string record(data, file.spec.record_length);
+    const std::vector<std::string> images = Images(file, record);
+    std::int64_t position = 0;
+    std::int16_t status = kRmOk;
+    if (file.in_transaction) {
+        status = InsertInTransaction(file, record, images, position);
+    } else {
+        WriteScope scope(file);
+        status = scope.Begin();
+        if (status == kRmOk) status = WriteRecord(file, record, images, position);
+        if (status == kRmOk) status = AddCount(file, 1);
+        if (status == kRmOk) status = scope.Commit();
+    }
     if (status != kRmOk) return status;
-    if (file.in_transaction) AddCount(file, 1);
     std::uint32_t length = file.spec.record_length;
     return Deliver(file, key_number, position, record, images[key_number], nullptr, length, key);
 }
@@ -519,18 +574,21 @@ std::int16_t Transaction(OpenFile& file, std::int16_t operation) {
         }
         file.in_transaction = true;
         file.count_change = 0;
+        file.transaction_failure = kRmOk;
         return kRmOk;
     }
     if (!file.in_transaction) return kRmNoTransaction;
     std::int16_t status = kRmOk;
     if (operation == kOpEndTransaction) {
-        if (file.count_change != 0) status = WriteCount(file, file.count_change);
+        status = file.transaction_failure;
+        if (status == kRmOk && file.count_change != 0) status = WriteCount(file, file.count_change);
         if (status == kRmOk) status = CommitTransaction(file);
         if (status != kRmOk) Run(Statement(file, FileSql::kRollback));
     } else {
         status = Run(Statement(file, FileSql::kRollback));
     }
     file.count_change = 0;
+    file.transaction_failure = kRmOk;
     file.in_transaction = false;
     UnlockByte(file.lock_fd, kWriteLockByte);
     return status;

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <cstring>
 
@@ -148,6 +149,39 @@ TEST_P(Navigation, AbortedTransactionLeavesNothing) {
     ASSERT_EQ(Call(block_, kOpAbortTransaction, 0).status, 0);
     EXPECT_EQ(Call(block_, kOpGetEqual, 1, "hans").status, kRmKeyNotFound);
     EXPECT_EQ(Call(block_, kOpEndTransaction, 0).status, kRmNoTransaction);
+}
+
+// An Insert inside a transaction that fails after its record was written
+// (here: its position would not fit the 4 bytes a position has) leaves no
+// trace of itself, and the transaction goes on and commits the rest.
+TEST_P(Navigation, InsertFailingPartWayInATransactionLeavesNothingOfItself) {
+    if (OnServer()) GTEST_SKIP() << "positions are numbered by the server";
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "UPDATE sqlite_sequence SET seq = 4294967295 WHERE name = 'records'",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    const auto count = [&] {
+        const Result stat = Call(block_, kOpStat, 0);
+        return static_cast<int>(stat.record[6]);
+    };
+    ASSERT_EQ(Call(block_, kOpBeginTransaction, 0).status, 0);
+    ASSERT_EQ(Call(block_, kOpGetEqual, 1, "fred").status, 0);
+    ASSERT_EQ(Call(block_, kOpDelete, 0).status, 0);
+    EXPECT_EQ(Call(block_, kOpInsert, 0, "", Rec(50, "zack")).status, kRmIoError);
+    EXPECT_EQ(count(), 5) << "the failed insert is not counted";
+    EXPECT_EQ(Call(block_, kOpGetEqual, 1, "zack").status, kRmKeyNotFound);
+    ASSERT_EQ(Call(block_, kOpEndTransaction, 0).status, 0);
+    EXPECT_EQ(count(), 5);
+    EXPECT_EQ(Call(block_, kOpGetEqual, 1, "zack").status, kRmKeyNotFound);
+    EXPECT_EQ(Call(block_, kOpGetEqual, 1, "fred").status, kRmKeyNotFound);
+    std::vector<std::string> names;
+    for (Result r = Call(block_, kOpGetFirst, 0); r.status == 0;
+         r = Call(block_, kOpGetNext, 0, "", "", 0)) {
+        names.push_back(r.record.substr(2, 4));
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"anna", "bert", "carl", "dora", "emil"}));
 }
 
 // Another open of this process changes the file between two steps: the
