@@ -124,6 +124,9 @@ each of an office's users in a terminal directory of their own.")
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The programs load the PostgreSQL client library only for a data server, so
+# dpkg-shlibdeps cannot see it: installations on files do without it.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libpq5")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "wl-clipboard | xclip | xsel, bash-completion")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # The package installs where this build installs: configure with

@@ -25,7 +25,7 @@ deb=$(ls build-package/ludraken_*.deb)
 
 echo "package: $deb, $(stat -c %s "$deb") bytes," \
   "installed size $(dpkg-deb -f "$deb" Installed-Size) KiB"
-dpkg-deb -f "$deb" Package Version Architecture Depends Section
+dpkg-deb -f "$deb" Package Version Architecture Depends Recommends Section
 # Errors fail the build; warnings and notes are shown.
 lintian --allow-root --fail-on error --display-info "$deb" || {
   echo "lintian found errors in $deb" >&2

@@ -1,5 +1,7 @@
 #include "recman/pg_connection.h"
 
+#include "recman/libpq_library.h"
+
 #include <poll.h>
 
 #include <algorithm>
@@ -19,6 +21,13 @@ int AnswerDeadlineMs() {
 }
 
 std::string failure_text;
+
+// libpq's functions: only called once Connect has loaded the library (every
+// other call works on a connection or a result it made).
+const LibpqFunctions& Pq() {
+    std::string unused;
+    return *Libpq(unused);
+}
 
 using Clock = std::chrono::steady_clock;
 
@@ -57,8 +66,8 @@ const std::string& ServerFailureText() {
 
 std::string ServerName(const std::string& conninfo) {
     char* error = nullptr;
-    PQconninfoOption* options = PQconninfoParse(conninfo.c_str(), &error);
-    PQfreemem(error);
+    PQconninfoOption* options = Pq().conninfoParse(conninfo.c_str(), &error);
+    Pq().freemem(error);
     if (options == nullptr) {
         // A bare database name is a connection string too.
         return conninfo.find('=') == std::string::npos ? conninfo : "?";
@@ -70,7 +79,7 @@ std::string ServerName(const std::string& conninfo) {
         if (std::strcmp(o->keyword, "port") == 0) port = o->val;
         if (std::strcmp(o->keyword, "dbname") == 0) dbname = o->val;
     }
-    PQconninfoFree(options);
+    Pq().conninfoFree(options);
     std::string name = host.empty() ? "localhost" : host;
     if (!port.empty()) name += ":" + port;
     if (!dbname.empty()) name += "/" + dbname;
@@ -115,22 +124,22 @@ void ServerResult::Reset(PGresult* result) {
 }
 
 void ServerResult::Clear() {
-    PQclear(result_);
+    if (result_ != nullptr) Pq().clear(result_);
     result_ = nullptr;
 }
 
 int ServerResult::Rows() const {
-    return result_ ? PQntuples(result_) : 0;
+    return result_ ? Pq().ntuples(result_) : 0;
 }
 
 bool ServerResult::IsNull(int row, int column) const {
-    return result_ == nullptr || PQgetisnull(result_, row, column);
+    return result_ == nullptr || Pq().getisnull(result_, row, column);
 }
 
 std::string_view ServerResult::Bytes(int row, int column) const {
     if (IsNull(row, column)) return {};
-    return {PQgetvalue(result_, row, column),
-            static_cast<std::size_t>(PQgetlength(result_, row, column))};
+    return {Pq().getvalue(result_, row, column),
+            static_cast<std::size_t>(Pq().getlength(result_, row, column))};
 }
 
 std::int64_t ServerResult::Int8(int row, int column) const {
@@ -147,13 +156,18 @@ bool ServerResult::Bool(int row, int column) const {
 }
 
 std::int64_t ServerResult::Affected() const {
-    const char* text = result_ ? PQcmdTuples(result_) : "";
+    const char* text = result_ ? Pq().cmdTuples(result_) : "";
     return text[0] == '\0' ? 0 : std::strtoll(text, nullptr, 10);
 }
 
 bool ServerConnection::Connect(const std::string& conninfo) {
     Close();
     conninfo_ = conninfo;
+    std::string missing;
+    if (Libpq(missing) == nullptr) {
+        failure_text = "the PostgreSQL client library (" + missing + ")";
+        return false;
+    }
     // The defaults come before dbname, whose connection string is expanded
     // over them: what the installation wrote wins.
     const std::string timeout = std::to_string(connect_timeout_s);
@@ -169,13 +183,14 @@ bool ServerConnection::Connect(const std::string& conninfo) {
                               nullptr};
     const char* values[] = {timeout.c_str(),      "ludraken",       "1",    "10", "5", "3",
                             user_timeout.c_str(), conninfo.c_str(), nullptr};
-    conn_ = PQconnectdbParams(keywords, values, 1);
+    conn_ = Pq().connectdbParams(keywords, values, 1);
     // libpq would print the server's notices on standard error, over the
     // program's screen.
     if (conn_ != nullptr)
-        PQsetNoticeProcessor(
+        Pq().setNoticeProcessor(
             conn_, [](void*, const char*) {}, nullptr);
-    if (conn_ == nullptr || PQstatus(conn_) != CONNECTION_OK || PQsetnonblocking(conn_, 1) != 0) {
+    if (conn_ == nullptr || Pq().status(conn_) != CONNECTION_OK ||
+        Pq().setnonblocking(conn_, 1) != 0) {
         Lose();
         return false;
     }
@@ -190,13 +205,13 @@ bool ServerConnection::Connect(const std::string& conninfo) {
 }
 
 void ServerConnection::Close() {
-    if (conn_ != nullptr) PQfinish(conn_);
+    if (conn_ != nullptr) Pq().finish(conn_);
     conn_ = nullptr;
     prepared_.clear();
 }
 
 ServerOutcome ServerConnection::Lose() {
-    const char* message = conn_ ? PQerrorMessage(conn_) : "cannot connect";
+    const char* message = conn_ ? Pq().errorMessage(conn_) : "cannot connect";
     failure_text = ServerName(conninfo_) + " (" + FirstLine(message) + ")";
     Close();
     return ServerOutcome::kLost;
@@ -208,15 +223,15 @@ ServerOutcome ServerConnection::Lose() {
 bool ServerConnection::Flush() {
     const auto deadline = Clock::now() + std::chrono::milliseconds(AnswerDeadlineMs());
     for (;;) {
-        const int rc = PQflush(conn_);
+        const int rc = Pq().flush(conn_);
         if (rc == 0) return true;
         if (rc < 0) return false;
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
         if (left <= 0) return false;
-        pollfd fd{PQsocket(conn_), POLLIN | POLLOUT, 0};
+        pollfd fd{Pq().socket(conn_), POLLIN | POLLOUT, 0};
         if (::poll(&fd, 1, static_cast<int>(left)) < 0 && errno != EINTR) return false;
-        if ((fd.revents & POLLIN) && PQconsumeInput(conn_) == 0) return false;
+        if ((fd.revents & POLLIN) && Pq().consumeInput(conn_) == 0) return false;
     }
 }
 
@@ -226,14 +241,14 @@ bool ServerConnection::Flush() {
 bool ServerConnection::Wait(PGresult*& kept) {
     const auto deadline = Clock::now() + std::chrono::milliseconds(AnswerDeadlineMs());
     for (;;) {
-        while (!PQisBusy(conn_)) {
-            PGresult* result = PQgetResult(conn_);
+        while (!Pq().isBusy(conn_)) {
+            PGresult* result = Pq().getResult(conn_);
             if (result == nullptr) return true;
-            const ExecStatusType status = PQresultStatus(result);
-            if (kept != nullptr && PQresultStatus(kept) == PGRES_FATAL_ERROR) {
-                PQclear(result);
+            const ExecStatusType status = Pq().resultStatus(result);
+            if (kept != nullptr && Pq().resultStatus(kept) == PGRES_FATAL_ERROR) {
+                Pq().clear(result);
             } else {
-                PQclear(kept);
+                Pq().clear(kept);
                 kept = result;
             }
             if (status == PGRES_COPY_IN) return true;
@@ -241,10 +256,10 @@ bool ServerConnection::Wait(PGresult*& kept) {
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
         if (left <= 0) return false;
-        pollfd fd{PQsocket(conn_), POLLIN, 0};
+        pollfd fd{Pq().socket(conn_), POLLIN, 0};
         const int rc = ::poll(&fd, 1, static_cast<int>(left));
         if (rc < 0 && errno != EINTR) return false;
-        if (PQconsumeInput(conn_) == 0) return false;
+        if (Pq().consumeInput(conn_) == 0) return false;
     }
 }
 
@@ -252,22 +267,22 @@ ServerOutcome ServerConnection::Finish(bool sent, ServerResult* result) {
     sqlstate_.clear();
     PGresult* kept = nullptr;
     if (!sent || !Flush() || !Wait(kept)) {
-        PQclear(kept);
+        Pq().clear(kept);
         return Lose();
     }
-    const ExecStatusType status = kept ? PQresultStatus(kept) : PGRES_FATAL_ERROR;
+    const ExecStatusType status = kept ? Pq().resultStatus(kept) : PGRES_FATAL_ERROR;
     if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK || status == PGRES_COPY_IN) {
         if (result != nullptr) {
             result->Reset(kept);
         } else {
-            PQclear(kept);
+            Pq().clear(kept);
         }
         return ServerOutcome::kOk;
     }
-    const char* state = kept ? PQresultErrorField(kept, PG_DIAG_SQLSTATE) : nullptr;
+    const char* state = kept ? Pq().resultErrorField(kept, PG_DIAG_SQLSTATE) : nullptr;
     sqlstate_ = state ? state : "";
-    PQclear(kept);
-    if (PQstatus(conn_) != CONNECTION_OK || EndsSession(sqlstate_)) return Lose();
+    Pq().clear(kept);
+    if (Pq().status(conn_) != CONNECTION_OK || EndsSession(sqlstate_)) return Lose();
     return ServerOutcome::kFailed;
 }
 
@@ -276,26 +291,26 @@ ServerOutcome ServerConnection::Run(const char* name, const std::string& sql,
     result.Clear();
     if (conn_ == nullptr) return ServerOutcome::kLost;
     if (std::find(prepared_.begin(), prepared_.end(), name) == prepared_.end()) {
-        const ServerOutcome prepared =
-            Finish(PQsendPrepare(conn_, name, sql.c_str(), params.Count(), nullptr) == 1, nullptr);
+        const ServerOutcome prepared = Finish(
+            Pq().sendPrepare(conn_, name, sql.c_str(), params.Count(), nullptr) == 1, nullptr);
         if (prepared != ServerOutcome::kOk) return prepared;
         prepared_.emplace_back(name);
     }
-    return Finish(PQsendQueryPrepared(conn_, name, params.Count(), params.Values(),
-                                      params.Lengths(), params.Formats(), 1) == 1,
+    return Finish(Pq().sendQueryPrepared(conn_, name, params.Count(), params.Values(),
+                                         params.Lengths(), params.Formats(), 1) == 1,
                   &result);
 }
 
 ServerOutcome ServerConnection::Exec(const std::string& sql) {
     if (conn_ == nullptr) return ServerOutcome::kLost;
-    return Finish(PQsendQuery(conn_, sql.c_str()) == 1, nullptr);
+    return Finish(Pq().sendQuery(conn_, sql.c_str()) == 1, nullptr);
 }
 
 ServerOutcome ServerConnection::CopyIn(const std::string& sql,
                                        const std::vector<std::string>& tuples) {
     if (conn_ == nullptr) return ServerOutcome::kLost;
     ServerResult started;
-    ServerOutcome outcome = Finish(PQsendQuery(conn_, sql.c_str()) == 1, &started);
+    ServerOutcome outcome = Finish(Pq().sendQuery(conn_, sql.c_str()) == 1, &started);
     if (outcome != ServerOutcome::kOk) return outcome;
     // The binary COPY layout: signature, flags, header extension, the
     // tuples, and a field count of -1 at the end.
@@ -304,7 +319,7 @@ ServerOutcome ServerConnection::CopyIn(const std::string& sql,
     PutBigEndian(buffer, 0, 4);
     const auto put = [&](std::string& bytes) {
         for (;;) {
-            const int rc = PQputCopyData(conn_, bytes.data(), static_cast<int>(bytes.size()));
+            const int rc = Pq().putCopyData(conn_, bytes.data(), static_cast<int>(bytes.size()));
             if (rc == 1) break;
             if (rc < 0 || !Flush()) return false;
         }
@@ -321,6 +336,6 @@ ServerOutcome ServerConnection::CopyIn(const std::string& sql,
         ok = put(buffer);
     }
     int ended = 0;
-    while (ok && (ended = PQputCopyEnd(conn_, nullptr)) == 0) ok = Flush();
+    while (ok && (ended = Pq().putCopyEnd(conn_, nullptr)) == 0) ok = Flush();
     return Finish(ok && ended == 1, nullptr);
 }

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
@@ -212,6 +213,30 @@ TEST_F(ServerTool, MigrateNeedsAServerAndAServerThatAnswers) {
                   std::string::npos)
             << away.err;
     }
+}
+
+// The PostgreSQL client library is loaded only when a server is named; one
+// that cannot be used makes the server unreachable (status 95), named as
+// the cause, and never a crash.
+TEST_F(ServerTool, AClientLibraryThatCannotBeUsedIsNamed) {
+    ASSERT_EQ(RunTool({"init", root_}).exit_code, 0);
+    const RunResult files = RunTool({"stat", root_, "receipts"});
+    PointAt("dbname=office");
+    const char* old = std::getenv("LD_LIBRARY_PATH");
+    const std::string kept = old != nullptr ? old : "";
+    ::setenv("LD_LIBRARY_PATH", FAKE_LIBPQ_DIR, 1);
+    const RunResult server = RunTool({"stat", root_, "receipts"});
+    if (old != nullptr) {
+        ::setenv("LD_LIBRARY_PATH", kept.c_str(), 1);
+    } else {
+        ::unsetenv("LD_LIBRARY_PATH");
+    }
+    EXPECT_EQ(files.exit_code, 0) << "files need no client library: " << files.err;
+    EXPECT_EQ(server.exit_code, 1);
+    EXPECT_NE(
+        server.err.find("status 95: the PostgreSQL client library (libpq.so.5 lacks PQclear)"),
+        std::string::npos)
+        << server.err;
 }
 
 }  // namespace
