@@ -280,6 +280,10 @@
 //   data file grows with what others write. A program ends every snapshot
 //   with ReleaseReadSnapshots() before it waits for its operator, so the
 //   WAL is folded back into the file while the program waits.
+// - Files are read through a memory map of up to 1 GB (and an 8 MB page
+//   cache per open): a data file that another program truncates while it
+//   is open (nothing of this system ever does) would end the process with
+//   SIGBUS on its next read of a page past the new end.
 // - A transaction keeps out only other writers and locked reads (85); a
 //   program that must keep every other open out of a file opens it
 //   exclusively (and Create replacing a file needs nobody to have it open).
