@@ -212,6 +212,8 @@ bool RecordSorter::Add(const std::string& record, std::size_t line, std::string&
     entries_.resize((held_ + 1) * entry_size_);
     char* entry = entries_.data() + held_ * entry_size_;
     KeyZeroImageInto(table_, record.data(), entry);
+    if (held_ > 0 && std::memcmp(entry - entry_size_, entry, image_size_) > 0)
+        held_in_order_ = false;
     const std::uint64_t line64 = line;
     std::memcpy(entry + image_size_, &line64, sizeof line64);
     std::memcpy(entry + image_size_ + sizeof line64, record.data(), record_size_);
@@ -223,6 +225,7 @@ bool RecordSorter::Add(const std::string& record, std::size_t line, std::string&
 void RecordSorter::SortHeld() {
     order_.resize(held_);
     for (std::size_t i = 0; i < held_; ++i) order_[i] = static_cast<std::uint32_t>(i);
+    if (held_in_order_) return;  // as a file in key order comes
     const char* base = entries_.data();
     const std::size_t size = entry_size_, image = image_size_;
     std::sort(order_.begin(), order_.end(), [base, size, image](std::uint32_t a, std::uint32_t b) {
@@ -243,6 +246,7 @@ bool RecordSorter::SpillHeld(std::string& error) {
     }
     runs_.push_back(run);
     held_ = 0;
+    held_in_order_ = true;
     entries_.clear();
     return true;
 }

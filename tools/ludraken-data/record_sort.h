@@ -66,8 +66,9 @@ class RecordSorter {
     const TableDef& table_;
     const SortOptions options_;
     const std::size_t record_size_, image_size_, entry_size_;
-    std::size_t capacity_ = 0;  // records of one run
-    std::size_t held_ = 0;      // records in memory
+    std::size_t capacity_ = 0;   // records of one run
+    std::size_t held_ = 0;       // records in memory
+    bool held_in_order_ = true;  // in key order as they were added
     std::size_t count_ = 0;
     std::vector<char> entries_;          // image, line, record
     std::vector<std::uint32_t> order_;   // of the entries, sorted
