@@ -1,5 +1,6 @@
 #include "csv_fields.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 
@@ -184,6 +185,112 @@ bool ParseState(const std::string& field, char& state, std::string& reason) {
     return false;
 }
 
+// The common forms of each kind of field written straight into the record
+// without building texts: plain digits, ASCII text. False hands the field
+// to the full parsing above, which also accepts the rarer forms and words
+// the reason of a bad field.
+std::uint8_t Digit(char c) {
+    return static_cast<std::uint8_t>(c - '0');
+}
+
+bool DigitsOnly(const std::string& field) {
+    for (char c : field) {
+        if (c < '0' || c > '9') return false;
+    }
+    return !field.empty();
+}
+
+// The value of one to four digits packed as four into two bytes.
+void PackFour(unsigned value, char* out) {
+    out[0] = static_cast<char>(128 | (value / 100));
+    out[1] = static_cast<char>(128 | (value % 100));
+}
+
+bool QuickField(const Column& col, const std::string& field, const FieldStyle& style, char* out) {
+    const std::size_t n = field.size();
+    switch (col.kind) {
+        case ColumnKind::kCode:
+        case ColumnKind::kShortCode: {
+            if (n < 1 || n > 4 || !DigitsOnly(field)) return false;
+            unsigned value = 0;
+            for (char c : field) value = value * 10 + Digit(c);
+            if (col.kind == ColumnKind::kShortCode && (value < 1 || value > 999)) return false;
+            PackFour(value, out);
+            return true;
+        }
+        case ColumnKind::kSeries: {
+            if (n < 1 || n > 2 || !DigitsOnly(field)) return false;
+            out[0] = static_cast<char>(
+                128 | (n == 1 ? Digit(field[0]) : Digit(field[0]) * 10 + Digit(field[1])));
+            return true;
+        }
+        case ColumnKind::kDate: {
+            if (n == 0) {
+                std::fill(out, out + col.size, '\0');
+                return true;
+            }
+            if (n != 10 || field[4] != '-' || field[7] != '-') return false;
+            for (std::size_t i : {0, 1, 2, 3, 5, 6, 8, 9}) {
+                if (field[i] < '0' || field[i] > '9') return false;
+            }
+            const int century = Digit(field[0]) * 10 + Digit(field[1]);
+            const int years = Digit(field[2]) * 10 + Digit(field[3]);
+            const int month = Digit(field[5]) * 10 + Digit(field[6]);
+            const int day = Digit(field[8]) * 10 + Digit(field[9]);
+            const int year = century * 100 + years;
+            if (year < 1 || month < 1 || month > 12 || day < 1 || day > MonthLength(month, year)) {
+                return false;
+            }
+            for (int i = 0; const int v : {century, years, month, day}) {
+                out[i++] = static_cast<char>(128 | v);
+            }
+            return true;
+        }
+        case ColumnKind::kAmount: {
+            std::size_t i = n > 0 && field[0] == '-' ? 1 : 0;
+            const bool negative = i == 1;
+            long long euros = 0;
+            std::size_t whole = 0;
+            for (; i < n && field[i] >= '0' && field[i] <= '9'; ++i, ++whole) {
+                if (whole == 10) return false;
+                euros = euros * 10 + Digit(field[i]);
+            }
+            if (whole == 0) return false;
+            long long cents = 0;
+            if (i < n) {
+                if (field[i] != '.' && !(style.decimal_comma && field[i] == ',')) return false;
+                const std::size_t decimals = n - i - 1;
+                if (decimals < 1 || decimals > 2) return false;
+                for (std::size_t k = i + 1; k < n; ++k) {
+                    if (field[k] < '0' || field[k] > '9') return false;
+                }
+                cents = Digit(field[i + 1]) * 10 + (decimals == 2 ? Digit(field[i + 2]) : 0);
+            }
+            const long long magnitude = euros * 100 + cents;
+            const long long value = negative ? -magnitude : magnitude;
+            if (value < kLeastAmount || value > kGreatestAmount) return false;
+            const auto bits = static_cast<std::uint32_t>(static_cast<std::int32_t>(value));
+            for (std::size_t b = 0; b < 4; ++b)
+                out[b] = static_cast<char>((bits >> (8 * b)) & 0xFF);
+            return true;
+        }
+        case ColumnKind::kState:
+            if (n != 1 || field[0] < 'A' || field[0] > 'Z') return false;
+            out[0] = field[0];
+            return true;
+        case ColumnKind::kText:
+        case ColumnKind::kChar:
+            // Printable ASCII is its own code page 850 form.
+            if (n > col.size) return false;
+            for (char c : field) {
+                if (c < 0x20 || c > 0x7E) return false;
+            }
+            std::copy(field.begin(), field.end(), out);
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 bool RowToRecord(const TableDef& table, const std::vector<std::string>& fields, std::string& record,
@@ -193,6 +300,7 @@ bool RowToRecord(const TableDef& table, const std::vector<std::string>& fields, 
         const Column& col = table.columns[i];
         const std::string& field = fields[i];
         bad_column = i + 1;
+        if (QuickField(col, field, style, record.data() + col.offset)) continue;
         std::size_t bad = 0;
         if (!IsUtf8(field, bad)) {
             reason = "the file is not UTF-8 (byte " + std::to_string(bad + 1) +

@@ -1,10 +1,13 @@
 #include "csv_transfer.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -46,61 +49,134 @@ std::vector<std::uint32_t> KeyOrder(const TableDef& table, std::size_t count,
     return order;
 }
 
-// What the first reading of a CSV file learns of its records.
-struct CheckedFile {
-    std::size_t count = 0;
-    bool in_order = true;  // in key 0 order, as export writes them
-};
-
-// The first reading: every row checked, counted and noted for the warnings;
-// false with the first bad row in error.
-bool CheckEveryRow(const TableDef& table, std::streambuf* in, char separator, CheckedFile& checked,
-                   ImportWarnings& warnings, std::string& error) {
-    CsvRecords reader{table, {in, separator}};
-    std::string record, image, previous;
-    std::size_t line = 0;
-    error.clear();
-    while (reader.Next(record, line, error)) {
-        image = KeyZeroImage(table, record);
-        if (checked.count++ > 0 && image < previous) checked.in_order = false;
-        std::swap(image, previous);
-        warnings.Note(record, line);
-    }
-    if (error.empty() && checked.count == 0) {
-        error = "line " + std::to_string(reader.rows.line) + ": no records after the header";
-    }
-    return error.empty();
+// Bytes of the stream read so far, of size, in percent; 0 when either is
+// unknown.
+int BytesPercent(std::streambuf* in, std::uint64_t size) {
+    if (size == 0) return 0;
+    const std::streamoff at = in->pubseekoff(0, std::ios::cur, std::ios::in);
+    return at < 0 ? 0 : static_cast<int>(static_cast<std::uint64_t>(at) * 100 / size);
 }
 
-// Rows out of key order are read into memory and written sorted.
-bool WriteSorted(const std::string& root, const TableDef& table, CsvRecords& reader,
-                 std::size_t count, ImportMode mode, std::string& error) {
-    const std::size_t size = table.record_size;
-    std::string records, record;
-    std::vector<std::size_t> lines;
-    records.reserve(count * size);
-    lines.reserve(count);
-    std::size_t line = 0;
-    while (reader.Next(record, line, error)) {
-        records += record;
-        lines.push_back(line);
+// One reading of the CSV text, from its start, into the table.
+class CsvImport {
+  public:
+    CsvImport(const std::string& root, const TableDef& table, std::streambuf* csv,
+              std::uint64_t size, char separator, ImportMode mode, const ImportOptions& options)
+        : root_(root),
+          table_(table),
+          csv_(csv),
+          size_(size),
+          mode_(mode),
+          options_(options),
+          reader_{table, {csv, separator}},
+          notes_(table),
+          terminal_(::isatty(2) != 0),
+          image_(table.spec.keys[0].length, '\0'),
+          previous_(image_) {
+        if (options_.sort.scratch_dir.empty()) {
+            options_.sort.scratch_dir =
+                std::filesystem::path(DataPath(root, table)).parent_path().string();
+        }
     }
-    if (!error.empty() || lines.size() != count) {
-        if (error.empty()) error = "the file changed while it was imported";
-        error += "; nothing was written";
-        return false;
-    }
-    const std::vector<std::uint32_t> order =
-        KeyOrder(table, count, [&](std::size_t i) { return records.substr(i * size, size); });
-    std::size_t n = 0;
-    const RecordSource next = [&](std::string& r, std::size_t& l, std::string&) {
-        if (n == count) return false;
-        r.assign(records, order[n] * size, size);
-        l = lines[order[n++]];
+
+    // sort_all: sort every row, even those that come in key order. False
+    // with order_broken set when the rows in key order that were being
+    // written came to one out of order: the text must be read again, all
+    // sorted.
+    bool Run(bool sort_all, std::vector<std::string>& warnings, std::string& error) {
+        RecordSorter sorter(table_, options_.sort);
+        // The first run's worth of rows is gathered in memory: a file in key
+        // order is then written as it is read on, any other is sorted.
+        bool in_order = true;
+        std::size_t line = 0;
+        std::string read_error;
+        bool stream = false;
+        int shown = -1;
+        while (!stream) {
+            if (in_order && !sort_all && sorter.Full()) {
+                stream = true;
+                break;
+            }
+            if (!reader_.Next(record_, line, read_error)) break;
+            notes_.Note(record_, line);
+            KeyZeroImageInto(table_, record_.data(), image_.data());
+            if (sorter.Count() > 0 && image_ < previous_) in_order = false;
+            std::swap(image_, previous_);
+            if (!sorter.Add(record_, line, error)) {
+                EndProgress(shown);
+                error += "; nothing was written";
+                return false;
+            }
+            if (terminal_ && !in_order && sorter.Count() % 1024 == 1) {
+                ShowProgress(std::string(table_.name) + " (reading to sort)",
+                             BytesPercent(csv_, size_), shown);
+            }
+        }
+        EndProgress(shown);
+        if (!read_error.empty()) {
+            error = read_error + "; nothing was written";
+            return false;
+        }
+        if (sorter.Count() == 0) {
+            error = "line " + std::to_string(reader_.rows.line) +
+                    ": no records after the header; nothing was written";
+            return false;
+        }
+        if (!sorter.Finish(error)) {
+            error += "; nothing was written";
+            return false;
+        }
+        std::size_t handed = 0;
+        const std::size_t gathered = sorter.Count();
+        RecordSource next = [&](std::string& r, std::size_t& l, std::string& e) {
+            if (sorter.Next(r, l, e)) {
+                ++handed;
+                return true;
+            }
+            return stream && e.empty() && NextInOrder(r, l, e);
+        };
+        ProgressPercent percent = [&] {
+            return stream ? BytesPercent(csv_, size_) : static_cast<int>(handed * 100 / gathered);
+        };
+        if (!WriteRecords(root_, table_, mode_, next, true, percent, error)) return false;
+        warnings = notes_.Report(root_);
         return true;
-    };
-    return WriteRecords(root, table, mode, count, next, true, error);
-}
+    }
+
+    bool order_broken = false;
+
+  private:
+    // The next row of a text whose rows have all come in key order so far:
+    // false at its end, at a bad row (error set) or at the first row out of
+    // order (order_broken and error set, so that the writing stops).
+    bool NextInOrder(std::string& record, std::size_t& line, std::string& error) {
+        if (!reader_.Next(record, line, error)) return false;
+        KeyZeroImageInto(table_, record.data(), image_.data());
+        if (image_ < previous_) {
+            order_broken = true;
+            error = "line " + std::to_string(line) + ": out of key order";
+            return false;
+        }
+        std::swap(image_, previous_);
+        notes_.Note(record, line);
+        return true;
+    }
+
+    void EndProgress(int shown) const {
+        if (shown >= 0 && shown != 100) std::fprintf(stderr, "\n");
+    }
+
+    const std::string& root_;
+    const TableDef& table_;
+    std::streambuf* const csv_;
+    const std::uint64_t size_;
+    const ImportMode mode_;
+    ImportOptions options_;
+    CsvRecords reader_;
+    ImportWarnings notes_;
+    const bool terminal_;
+    std::string record_, image_, previous_;
+};
 
 }  // namespace
 
@@ -133,13 +209,38 @@ bool ReplaceRecords(const std::string& root, const TableDef& table,
         record = records[order[n++]];
         return true;
     };
-    return WriteRecords(root, table, ImportMode::kReplace, records.size(), next, false, error);
+    const ProgressPercent percent = [&] {
+        return records.empty() ? 100 : static_cast<int>(n * 100 / records.size());
+    };
+    return WriteRecords(root, table, ImportMode::kReplace, next, false, percent, error);
+}
+
+bool ImportCsv(const std::string& root, const TableDef& table, std::streambuf* csv,
+               std::uint64_t size, ImportMode mode, const ImportOptions& options,
+               std::vector<std::string>& warnings, std::string& error) {
+    const char separator = DetectSeparator(csv);
+    {
+        CsvImport import(root, table, csv, size, separator, mode, options);
+        if (import.Run(false, warnings, error)) return true;
+        if (!import.order_broken) return false;
+    }
+    // The rows came in key order for longer than one run, and were being
+    // written as they came, until one did not: that writing was rolled
+    // back, and the text is read again to be sorted whole.
+    if (csv->pubseekpos(0, std::ios::in) != 0) {
+        error = "cannot read the file a second time to sort its rows; nothing was written";
+        return false;
+    }
+    CsvImport sorted(root, table, csv, size, separator, mode, options);
+    return sorted.Run(true, warnings, error);
 }
 
 bool ImportTable(const std::string& root, const TableDef& table, const std::string& csv_path,
-                 ImportMode mode, std::vector<std::string>& warnings, std::string& error) {
+                 ImportMode mode, std::vector<std::string>& warnings, std::string& error,
+                 const ImportOptions& options) {
     // A directory, a FIFO or a device is refused before it is opened: a
-    // FIFO would wait for a writer, and none of them is a CSV file read twice.
+    // FIFO would wait for a writer, and none of them is a CSV file that can
+    // be read again from its start.
     struct stat st {};
     if (::stat(csv_path.c_str(), &st) != 0) {
         error = "cannot read " + csv_path + ": " + std::strerror(errno);
@@ -154,40 +255,16 @@ bool ImportTable(const std::string& root, const TableDef& table, const std::stri
                 "; nothing was written";
         return false;
     }
-    std::ifstream in(csv_path, std::ios::binary);
-    if (!in) {
+    std::filebuf in;
+    if (in.open(csv_path, std::ios::in | std::ios::binary) == nullptr) {
         error = "cannot read " + csv_path + ": " + std::strerror(errno);
         return false;
     }
-    const char separator = DetectSeparator(in.rdbuf());
-    CheckedFile checked;
-    ImportWarnings notes(table);
-    if (!CheckEveryRow(table, in.rdbuf(), separator, checked, notes, error)) {
-        error = csv_path + ": " + error + "; nothing was written";
-        return false;
-    }
-    in.clear();
-    if (!in.seekg(0)) {
-        error = "cannot read " + csv_path + " a second time";
-        return false;
-    }
-    CsvRecords reader{table, {in.rdbuf(), separator}};
-    bool ok = false;
-    if (checked.in_order) {
-        // Rows in key order (as export writes them) are written as they are
-        // read, in constant memory.
-        const RecordSource next = [&](std::string& r, std::size_t& l, std::string& e) {
-            return reader.Next(r, l, e);
-        };
-        ok = WriteRecords(root, table, mode, checked.count, next, true, error);
-    } else {
-        ok = WriteSorted(root, table, reader, checked.count, mode, error);
-    }
-    if (!ok) {
+    if (!ImportCsv(root, table, &in, static_cast<std::uint64_t>(st.st_size), mode, options,
+                   warnings, error)) {
         error = csv_path + ": " + error;
         return false;
     }
-    warnings = notes.Report(root);
     return true;
 }
 

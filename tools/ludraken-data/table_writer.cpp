@@ -9,18 +9,17 @@
 #include "installation.h"
 #include "recman/record_manager.h"
 
-namespace {
-
-void Progress(const char* what, std::size_t done, std::size_t total, int& shown) {
-    if (total == 0) return;
-    const int percent = static_cast<int>(done * 100 / total);
+void ShowProgress(const std::string& what, int percent, int& shown) {
+    percent = percent < 0 ? 0 : percent > 100 ? 100 : percent;
     if (percent == shown) return;
     shown = percent;
     const int width = 40, filled = percent * width / 100;
-    std::fprintf(stderr, "\r%s [%s%s] %3d%%", what, std::string(filled, '#').c_str(),
+    std::fprintf(stderr, "\r%s [%s%s] %3d%%", what.c_str(), std::string(filled, '#').c_str(),
                  std::string(width - filled, ' ').c_str(), percent);
-    if (done == total) std::fprintf(stderr, "\n");
+    if (percent == 100) std::fprintf(stderr, "\n");
 }
+
+namespace {
 
 // One import's walk through the table: the new records arrive in key 0
 // order, and the old record in hand is the first one along key 0 that no
@@ -30,14 +29,13 @@ class TableWrite {
     TableWrite(const TableDef& table, ImportMode mode, bool lines)
         : table_(table), mode_(mode), lines_(lines) {}
 
-    bool Run(const std::string& root, std::size_t count, const RecordSource& next,
+    bool Run(const std::string& root, const RecordSource& next, const ProgressPercent& percent,
              std::string& error) {
         if (!OpenForWriting(root, error)) return false;
         // Nothing is read or written unless the transaction has begun.
         if (Ok()) ReadOld(kOpGetFirst);
-        WriteEveryNewRecord(count, next);
+        WriteEveryNewRecord(next, percent);
         if (mode_ == ImportMode::kReplace) DeleteRestOfOld();
-        if (Ok() && written_ != count) failure_ = "the file changed while it was imported";
         const bool ok = CommitOrAbort(error);
         CloseTable(file_);
         return ok;
@@ -131,13 +129,14 @@ class TableWrite {
         }
     }
 
-    void WriteEveryNewRecord(std::size_t count, const RecordSource& next) {
+    void WriteEveryNewRecord(const RecordSource& next, const ProgressPercent& percent) {
         const bool terminal = ::isatty(2) != 0;
         int shown = -1;
-        std::string record, image, previous;
+        std::string record;
+        std::string image(table_.spec.keys[0].length, '\0'), previous = image;
         while (Ok()) {
             if (!next(record, line_, failure_)) break;
-            image = KeyZeroImage(table_, record);
+            KeyZeroImageInto(table_, record.data(), image.data());
             if (written_ > 0 && image < previous) {
                 failure_ = "the file changed while it was imported";
                 break;
@@ -146,10 +145,12 @@ class TableWrite {
             if (Ok()) WriteOne(record, image);
             if (!Ok()) break;
             ++written_;
-            if (terminal && (written_ % 1024 == 1 || written_ == count)) {
-                Progress(table_.name, written_, count, shown);
-            }
+            if (terminal && written_ % 1024 == 1) ShowProgress(table_.name, percent(), shown);
             std::swap(image, previous);
+        }
+        if (terminal && shown >= 0) {
+            if (Ok()) ShowProgress(table_.name, 100, shown);
+            if (shown != 100) std::fprintf(stderr, "\n");
         }
     }
 
@@ -216,6 +217,7 @@ bool ImportModeNamed(const std::string& name, ImportMode& mode) {
 }
 
 bool WriteRecords(const std::string& root, const TableDef& table, ImportMode mode,
-                  std::size_t count, const RecordSource& next, bool lines, std::string& error) {
-    return TableWrite(table, mode, lines).Run(root, count, next, error);
+                  const RecordSource& next, bool lines, const ProgressPercent& percent,
+                  std::string& error) {
+    return TableWrite(table, mode, lines).Run(root, next, percent, error);
 }

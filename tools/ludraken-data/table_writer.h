@@ -27,14 +27,23 @@ bool ImportModeNamed(const std::string& name, ImportMode& mode);
 using RecordSource =
     std::function<bool(std::string& record, std::size_t& line, std::string& error)>;
 
-// Writes the count records of next into the table as mode says, all in one
-// transaction: a failure or a kill before the end leaves the file exactly as
-// it was. The table is opened for writing beside the programs that read it
-// (they see the old records until the commit); another writer makes it fail
-// with a message saying so. Equal keys pair up in order: the first new
-// record of a key with the first old one, and so on. Records equal to the
-// old ones are not rewritten, so importing a table again writes only what
-// changed. lines: whether next gives CSV lines worth naming in a message.
-// Progress on standard error when it is a terminal.
+// How far an import has got, in percent (0 to 100): asked now and then for
+// the progress bar.
+using ProgressPercent = std::function<int()>;
+
+// Draws the progress bar of what on standard error at percent, when it differs
+// from shown (which it becomes); ends the line at 100. For terminals only.
+void ShowProgress(const std::string& what, int percent, int& shown);
+
+// Writes the records of next into the table as mode says, all in one
+// transaction: a failure or a kill before the end, or next failing, leaves
+// the file exactly as it was. The table is opened for writing beside the
+// programs that read it (they see the old records until the commit);
+// another writer makes it fail with a message saying so. Equal keys pair up
+// in order: the first new record of a key with the first old one, and so
+// on. Records equal to the old ones are not rewritten, so importing a table
+// again writes only what changed. lines: whether next gives CSV lines worth
+// naming in a message. Progress on standard error when it is a terminal.
 bool WriteRecords(const std::string& root, const TableDef& table, ImportMode mode,
-                  std::size_t count, const RecordSource& next, bool lines, std::string& error);
+                  const RecordSource& next, bool lines, const ProgressPercent& percent,
+                  std::string& error);

@@ -1,5 +1,6 @@
 #include "tables.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "data/record_layouts.h"
@@ -122,4 +123,25 @@ std::string DictionaryPath(const std::string& root, const TableDef& table) {
 std::string KeyZeroImage(const TableDef& table, const std::string& record) {
     const KeySpec& key = table.spec.keys[0];
     return SortImage(table.spec, key, RecordKey(key, record.data()));
+}
+
+void KeyZeroImageInto(const TableDef& table, const char* record, char* image) {
+    const FileSpec& spec = table.spec;
+    const KeySpec& key = spec.keys[0];
+    std::size_t at = 0;
+    for (const KeySegment& seg : key.segments) {
+        const char* from = record + seg.offset;
+        if (seg.flags & kSegBinary) {
+            std::reverse_copy(from, from + seg.length, image + at);
+        } else if ((seg.flags & kSegAlternate) && spec.has_collating) {
+            for (std::size_t i = 0; i < seg.length; ++i) {
+                image[at + i] =
+                    static_cast<char>(spec.collating[static_cast<unsigned char>(from[i])]);
+            }
+        } else {
+            std::copy(from, from + seg.length, image + at);
+        }
+        at += seg.length;
+    }
+    std::fill(image + at, image + std::max<std::size_t>(at, key.length), '\0');
 }

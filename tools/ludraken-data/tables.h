@@ -47,3 +47,7 @@ std::string DictionaryPath(const std::string& root, const TableDef& table);
 // The sort image of a record's key 0: bytes that compare as the record
 // manager orders the key.
 std::string KeyZeroImage(const TableDef& table, const std::string& record);
+
+// The same image written to image (key 0's length), from a whole record,
+// without making texts: the import computes it for every row.
+void KeyZeroImageInto(const TableDef& table, const char* record, char* image);
