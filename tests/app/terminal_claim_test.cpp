@@ -211,6 +211,7 @@ TEST_F(TerminalClaimTest, DirectoryOthersMayWriteToIsRefused) {
     // In the session language.
     const ScratchDir scratch;
     TempDir = scratch.MakeDir("SHARED") + "/";
+    TerminalDir = TempDir;
     ::chmod(TempDir.c_str(), 0777);
     LanguageCode = "SPA";
     Text refusal;
