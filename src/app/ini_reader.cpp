@@ -1,9 +1,8 @@
 #include "app/ini_reader.h"
 
-#include <cstdio>
-
 #include "app/ascii_case.h"
-#include "app/host_files.h"
+#include "app/safe_files.h"
+#include "app/shutdown.h"
 
 namespace {
 
@@ -15,17 +14,15 @@ Text TrimBlanks(const Text& text) {
     return text.substr(first, last - first + 1);
 }
 
-// Reads the next line without its line end (LF, or CR LF). False at the end
-// of the file when nothing was left to read. Lines of any length and bytes of
-// any value, NUL included, are taken as they come.
-bool ReadLine(std::FILE* file, Text& line) {
-    line.clear();
-    int c = std::getc(file);
-    if (c == EOF) return false;
-    while (c != EOF && c != '\n') {
-        line.push_back(static_cast<char>(c));
-        c = std::getc(file);
-    }
+// Takes the next line of content from at, without its line end (LF, or CR
+// LF). False at the end of the content when nothing was left to read. Bytes
+// of any value, NUL included, are taken as they come.
+bool ReadLine(const Text& content, std::size_t& at, Text& line) {
+    if (at >= content.size()) return false;
+    std::size_t end = content.find('\n', at);
+    if (end == Text::npos) end = content.size();
+    line.assign(content, at, end - at);
+    at = end + 1;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     return true;
 }
@@ -33,15 +30,20 @@ bool ReadLine(std::FILE* file, Text& line) {
 }  // namespace
 
 Text ReadIniValue(const Text& path, const Text& section, const Text& key) {
-    std::FILE* file = OpenHostFile(path, "rb");
-    if (file == nullptr) return {};
+    Text content;
+    const ReadOutcome outcome = ReadBoundedFile(path, kMaxWholeFileBytes, content);
+    // A settings file that is no file, or far larger than any, is a damaged
+    // installation: going on with empty settings would hide it.
+    if (RefusedWholeFile(outcome)) EndProgramWithMessage(RefusedFileMessage(path, outcome));
+    if (outcome != ReadOutcome::kRead) return {};
 
     const Text wanted_section = UpperAscii(TrimBlanks(section));
     const Text wanted_key = UpperAscii(TrimBlanks(key));
     bool in_section = false;
     Text value;
     Text line;
-    while (ReadLine(file, line)) {
+    std::size_t at = 0;
+    while (ReadLine(content, at, line)) {
         // The comment goes first, so a ";" inside quotes still starts one.
         std::size_t semicolon = line.find(';');
         if (semicolon != Text::npos) line.erase(semicolon);
@@ -67,7 +69,6 @@ Text ReadIniValue(const Text& path, const Text& section, const Text& key) {
             break;
         }
     }
-    std::fclose(file);
 
     if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
         value = value.substr(1, value.size() - 2);

@@ -1,11 +1,14 @@
 #include "app/language.h"
 
-#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "app/host_files.h"
 #include "app/item_reader.h"
 #include "app/program.h"
+#include "app/safe_files.h"
 #include "app/session_config.h"
+#include "app/shutdown.h"
 
 Text LanguageFileName;
 
@@ -29,11 +32,21 @@ Text TranslateText(const Text& text) {
     const Text path = RootDir + "LOCALE\\" + LanguageFileName + ".LNG";
 
     // The first translation in another language leaves an empty file behind,
-    // ready to be filled in.
-    if (std::FILE* file = OpenHostFile(path, "ab")) std::fclose(file);
+    // ready to be filled in. Created only where nothing stands: an open of
+    // whatever is there could wait for ever on a FIFO.
+    const int created =
+        ::open(HostPath(path).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (created >= 0) ::close(created);
 
     Text content;
-    if (!ReadHostFile(path, content)) return text;
+    const ReadOutcome outcome = ReadBoundedFile(path, kMaxWholeFileBytes, content);
+    // Every text would stay untranslated, so the program ends; in Catalan,
+    // since the texts of the language file are what is refused.
+    if (outcome == ReadOutcome::kTooLarge)
+        EndProgramWithMessage("El fitxer d'idioma \x82s massa gran (m\x82s d'1 MiB): " + path);
+    if (outcome == ReadOutcome::kNotRegular)
+        EndProgramWithMessage("El fitxer d'idioma no \x82s un fitxer normal: " + path);
+    if (outcome != ReadOutcome::kRead) return text;
     ItemReader reader(std::move(content));
     Text items[4];
     while (true) {

@@ -5,7 +5,9 @@
 #include "app/basic_types.h"
 
 // The text in LanguageCode's language, or the text itself when there is no
-// translation (or the language is Catalan).
+// translation (or the language is Catalan). A language file longer than
+// kMaxWholeFileBytes (app/safe_files.h), or one that is not a regular file,
+// ends the program with a message naming it.
 Text TranslateText(const Text& text);
 
 // Base name of the language file; empty until the first translation, which

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -40,6 +41,18 @@ Text WritableDirectoryAdvice() {
 
 }  // namespace
 
+Text SharedDirectoryProblem(const Text& directory) {
+    struct stat st;
+    const Text path = directory.empty() ? Text(".") : HostPath(directory);
+    if (::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return Text();
+    const bool others_write = (st.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+    if (!others_write || (st.st_mode & S_ISVTX) != 0) return Text();
+    return TranslateText(
+               "Altres usuaris poden escriure al directori del terminal (cal chmod go-w o "
+               "chmod +t): ") +
+           path;
+}
+
 bool ClaimTerminalDirectory(Text& refusal) {
     refusal.clear();
     if (!TempDir.empty() && !HostDirectoryExists(TempDir) && !MakeHostDirectories(TempDir)) {
@@ -50,6 +63,11 @@ bool ClaimTerminalDirectory(Text& refusal) {
     // The calculator keeps its tape in TerminalDir; without it the tape is
     // only not kept, so a failure here does not stop the program.
     if (!TerminalDir.empty() && !HostDirectoryExists(TerminalDir)) MakeHostDirectories(TerminalDir);
+    // Checked before anything is written there.
+    for (const Text& directory : {TempDir, TerminalDir}) {
+        refusal = SharedDirectoryProblem(directory);
+        if (!refusal.empty()) return false;
+    }
 
     const std::string path = HostPath(TempDir + kTerminalLockFile);
     if (lock_fd >= 0 && path == locked_path) return true;

@@ -107,7 +107,10 @@ struct InputEvent {
 // terminal (only the cells that changed, in one write), and the call may
 // wait up to 100 ms for input so that polling loops do not spin; input ends
 // the wait at once. Mouse events are delivered only while mouse reporting is
-// on.
+// on. On a terminal smaller than the screen (a notice stands in its place)
+// nothing is delivered: keys typed then are dropped. When the terminal's
+// input ends or fails (the terminal is gone), the program ends in order
+// there.
 bool PollInput(InputEvent& event);
 // Runs each time PollInput is about to wait because no input is pending:
 // the program lets go there of what it holds only while it works (the data

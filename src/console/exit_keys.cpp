@@ -127,6 +127,14 @@ void SetExitKeys(const Text& letters, const Text& key_list) {
     }
 }
 
+bool KeyListReports(const Text& key_list, KeyCode code) {
+    bool found = false;
+    ForEachToken(key_list, [&](const KeyPair& pair) {
+        if (pair.reported == static_cast<std::uint16_t>(code)) found = true;
+    });
+    return found;
+}
+
 void SetFieldChoices(const Text& list) {
     FieldChoices = list;
 }

@@ -7,16 +7,21 @@
 // (underline) and 16 (reverse) switch a colour scheme on and, the next
 // time, back to normal; they take no place on the screen. At most 76
 // characters of a line are shown, from the second column of the window.
+//
+// A document is read whole, so only a regular file of at most
+// kMaxWholeFileBytes (app/safe_files.h) is shown; anything else gets a
+// message box instead.
 
 #include <algorithm>
 #include <string>
 
-#include "app/host_files.h"
+#include "app/safe_files.h"
 #include "app/session_config.h"
 #include "console/colour_schemes.h"
 #include "console/console.h"
 #include "console/help_launcher.h"
 #include "console/keyboard.h"
+#include "console/message_box.h"
 #include "console/window_stack.h"
 
 namespace {
@@ -103,12 +108,17 @@ Text LanguageFolder() {
 // else the one in AJUDA\ itself (Catalan, which every language falls back
 // to). A missing file, or a help folder that cannot be read, is an empty
 // document. No file is created: an empty document left in the help folder
-// would only hide that the topic has no help.
-void ReadHelpDocument(const Text& topic, std::string& bytes) {
+// would only hide that the topic has no help. The outcome of the read, with
+// path naming the file read (or refused).
+ReadOutcome ReadHelpDocument(const Text& topic, Text& path, std::string& bytes) {
     const Text language = LanguageFolder();
-    if (!language.empty() && ReadHostFile("AJUDA\\" + language + "\\" + topic + ".HLP", bytes))
-        return;
-    ReadHostFile("AJUDA\\" + topic + ".HLP", bytes);
+    if (!language.empty()) {
+        path = "AJUDA\\" + language + "\\" + topic + ".HLP";
+        const ReadOutcome outcome = ReadBoundedFile(path, kMaxWholeFileBytes, bytes);
+        if (outcome == ReadOutcome::kRead || RefusedWholeFile(outcome)) return outcome;
+    }
+    path = "AJUDA\\" + topic + ".HLP";
+    return ReadBoundedFile(path, kMaxWholeFileBytes, bytes);
 }
 
 // Keys come straight from the console: no hot keys and no mouse here.
@@ -121,10 +131,22 @@ std::int16_t NextKey() {
     }
 }
 
+// A help file that is not a document the viewer can hold: a box says so
+// until a key is pressed.
+void RefuseHelpFile(const Text& path, ReadOutcome outcome) {
+    Text message = RefusedFileMessage(path, outcome);
+    ShowMessageBox(12, message);
+    Beep();
+    NextKey();
+    CloseWindow();
+}
+
 void ShowHelpViewer(const Text& topic) {
     Document doc;
     doc.record = std::max<long>(ScreenColumns(), 1);
-    ReadHelpDocument(topic, doc.bytes);
+    Text path;
+    const ReadOutcome outcome = ReadHelpDocument(topic, path, doc.bytes);
+    if (RefusedWholeFile(outcome)) return RefuseHelpFile(path, outcome);
     doc.lines = (static_cast<long>(doc.bytes.size()) + doc.record / 2) / doc.record;
 
     SetColourScheme("+h");

@@ -99,6 +99,10 @@ void WaitKeyOrClick(std::int16_t& key);
 // "pressed=reported" for a key reported as another.
 void SetExitKeys(const Text& letters, const Text& key_list);
 
+// True when some key of key_list (the SetExitKeys list syntax) ends an edit
+// reported as code: a form whose list reports no Esc can never be left.
+bool KeyListReports(const Text& key_list, KeyCode code);
+
 // The choice list ("|value,label|value,label") of the following field edits.
 void SetFieldChoices(const Text& list);
 

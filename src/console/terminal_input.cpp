@@ -327,11 +327,18 @@ std::size_t DecodePlainInput(const unsigned char* bytes, std::size_t size, bool 
 
 // ESC [ or ESC O: a CSI or SS3 sequence. One that never completed is Alt+[
 // or Alt+Shift+O when nothing followed the two bytes, otherwise a lone Esc.
+// One still without its final byte after kMaxSequenceBytes is no key any
+// terminal sends: its first kMaxSequenceBytes are dropped, so that bytes
+// arriving without end never pile up waiting for one.
 std::size_t DecodeIntroducedSequence(const unsigned char* bytes, std::size_t size, bool at_end,
                                      InputEvent& event) {
     const std::size_t used =
         bytes[1] == '[' ? DecodeCsi(bytes, size, event) : DecodeSs3(bytes, size, event);
     if (used != 0) return used;
+    if (size >= kMaxSequenceBytes) {
+        event = InputEvent{};
+        return kMaxSequenceBytes;
+    }
     if (!at_end) return 0;
     if (size != 2) return EscKey(event);
     if (bytes[1] == 'O') {
@@ -355,6 +362,9 @@ std::size_t DecodeEscBeforeSequence(const unsigned char* bytes, std::size_t size
             event.left_alt = true;
             return used + 1;
         }
+        // A sequence dropped at its limit takes its Esc along: garbage
+        // must not end up as an Esc key.
+        if (used == kMaxSequenceBytes) return used + 1;
         if (used == 0 && !at_end) return 0;
     } else if (size == 2 && !at_end) {
         return 0;

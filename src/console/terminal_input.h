@@ -20,5 +20,12 @@
 // a mouse report for a cell outside the 80 x 25 screen). Returns 0 when the bytes are the beginning
 // of a longer sequence and more may still arrive; with at_end true (nothing more came within the
 // escape delay) a lone Esc is taken as the Esc key.
+//
+// An escape sequence longer than kMaxSequenceBytes without its final byte
+// (the longest a terminal sends, a mouse report, is some 20) is dropped
+// kMaxSequenceBytes at a time: a caller never holds more than that many
+// bytes waiting for a sequence to complete.
+constexpr std::size_t kMaxSequenceBytes = 64;
+
 std::size_t DecodeTerminalInput(const unsigned char* bytes, std::size_t size, bool at_end,
                                 InputEvent& event);

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/language.h"
 #include "app/shutdown.h"
 #include "console/console_devices.h"
 #include "console/screen_grid.h"
@@ -37,7 +38,6 @@ constexpr int kIdleWaitMs = 100;
 
 bool started = false;
 bool raw_mode = false;
-bool input_closed = false;
 termios saved_modes{};
 TerminalDescription description;
 ShownScreen shown;
@@ -165,24 +165,38 @@ void ReadTerminalSize() {
     }
 }
 
+// After a resize signal: the new size, and the whole screen (or the notice)
+// to be drawn again, since a resize may have garbled what was shown.
+void TakeResize() {
+    if (!resized) return;
+    resized = 0;
+    ReadTerminalSize();
+    shown.valid = false;
+    notice_shown = false;
+}
+
+// While the terminal is smaller than the screen a notice stands in its
+// place.
+bool ScreenHidden() {
+    TakeResize();
+    return terminal_rows < kScreenRows || terminal_columns < kScreenColumns;
+}
+
 // Appends whatever input is waiting, waiting up to wait_ms for the first
 // byte. True when something arrived.
+//
+// Input that reaches its end or fails means the terminal has gone (a
+// hang-up that SIGHUP did not report: nohup, a shell that ignores it, a
+// program started in another session). No key can ever come again, so the
+// program ends in order there, its data files closed and nothing written to
+// them, instead of waking for ever with its files held.
 bool ReadInput(int wait_ms) {
-    if (input_closed) {
-        if (wait_ms > 0) {
-            timespec pause{0, wait_ms * 1000000L};
-            nanosleep(&pause, nullptr);
-        }
-        return false;
-    }
     pollfd ready{kInputFd, POLLIN, 0};
     if (::poll(&ready, 1, wait_ms) <= 0) return false;
     char bytes[4096];
     const ssize_t count = ::read(kInputFd, bytes, sizeof bytes);
-    if (count == 0 || (count < 0 && errno != EINTR && errno != EAGAIN)) {
-        input_closed = true;  // end of input: nothing will ever come
-        return false;
-    }
+    if (count == 0 || (count < 0 && errno != EINTR && errno != EAGAIN))
+        EndProgramWithMessage(TranslateText("L'entrada del terminal s'ha acabat"));
     if (count < 0) return false;
     input.append(bytes, static_cast<std::size_t>(count));
     input_arrival_ms = NowMs();
@@ -191,8 +205,9 @@ bool ReadInput(int wait_ms) {
 
 // Takes the next event out of the input buffer. False when the buffer is
 // empty or holds only the start of a sequence still arriving. While the
-// window is too small the mouse points at the notice, not at the screen:
-// mouse events are dropped then.
+// window is too small the operator sees the notice, not the screen: keys
+// and mouse events are dropped then, so that nothing acts on a screen
+// nobody can see.
 bool TakeEvent(InputEvent& event) {
     while (!input.empty()) {
         const bool at_end = NowMs() - input_arrival_ms >= kEscapeDelayMs;
@@ -200,8 +215,7 @@ bool TakeEvent(InputEvent& event) {
             reinterpret_cast<const unsigned char*>(input.data()), input.size(), at_end, event);
         if (used == 0) return false;
         input.erase(0, used);
-        if (event.kind == InputEvent::kKey) return true;
-        if (event.kind != InputEvent::kNone && !notice_shown) return true;
+        if (event.kind != InputEvent::kNone && !ScreenHidden()) return true;
     }
     return false;
 }
@@ -251,15 +265,9 @@ void ResumeConsole() {
 }
 
 void TerminalFlushOutput() {
-    if (resized) {
-        resized = 0;
-        ReadTerminalSize();
-        shown.valid = false;  // a resize may have garbled the screen
-        notice_shown = false;
-    }
     std::string out;
     out.swap(pending_raw);
-    if (terminal_rows < kScreenRows || terminal_columns < kScreenColumns) {
+    if (ScreenHidden()) {
         if (may_ask_resize) out += ResizeRequest(terminal_rows, terminal_columns);
         if (!notice_shown)
             RenderSizeNotice(terminal_rows, terminal_columns, notice_too_small, notice_size_needed,

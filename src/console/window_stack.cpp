@@ -8,15 +8,21 @@
 //   2 x cells bytes     character then attribute of every cell, row by row
 //   one 5-digit field   the length of the whole block
 // The trailing length lets the newest block be found from the free position
-// alone. Blocks left by an earlier run stay below ours and are never popped:
-// a close with no window of ours open does nothing.
+// alone. Blocks left by an earlier run that ended with windows open (killed)
+// are dropped when the next run starts (ClearWindowStack), so the file never
+// grows from run to run; should any be there all the same, they stay below
+// ours and are never popped: a close with no window of ours open does
+// nothing.
 //
-// The file is opened and closed on every push and pop. A file that cannot
-// be written ends the program: drawing on without the saved screen would
-// leave the operator with a corrupt display. A block that does not read
-// back consistently (truncated file, junk digits, a free position outside
-// the file), or a file that has gone, restores nothing; the window counts
-// as closed and a damaged file is discarded.
+// The file is opened and closed on every push and pop. It holds what the
+// screen showed (names, amounts), so it is a private file of the terminal
+// (app/safe_files.h): created 0600 and never opened through a link or as
+// another user's file. A file that cannot be opened so, or written, ends
+// the program: drawing on without the saved screen would leave the operator
+// with a corrupt display. A block that does not read back consistently
+// (truncated file, junk digits, a free position outside the file), or a
+// file that has gone, restores nothing; the window counts as closed and a
+// damaged file is discarded.
 #include "console/window_stack.h"
 
 #include <algorithm>
@@ -26,6 +32,7 @@
 
 #include "app/host_files.h"
 #include "app/language.h"
+#include "app/safe_files.h"
 #include "app/session_config.h"
 #include "app/shutdown.h"
 #include "console/colour_schemes.h"
@@ -119,8 +126,7 @@ void DropCorruptBlock(std::FILE* f) {
 void OpenWindow(std::int16_t top, std::int16_t left, std::int16_t bottom, std::int16_t right) {
     if (!OnScreen(top, left) || !OnScreen(bottom, right)) return;
 
-    std::FILE* f = OpenHostFile(StackPath(), "r+b");
-    if (f == nullptr && !HostFileExists(StackPath())) f = OpenHostFile(StackPath(), "w+b");
+    std::FILE* f = OpenPrivateFile(StackPath(), PrivateOpen::kCreate);
     if (f == nullptr) StackFailure();
 
     long size = FileSize(f);
@@ -171,7 +177,7 @@ void OpenWindow(std::int16_t top, std::int16_t left, std::int16_t bottom, std::i
 void CloseWindow() {
     if (WinDepth <= 0) return;  // only earlier runs' blocks, if any, are below
     if (!HostFileExists(StackPath())) return ForgetWindow();
-    std::FILE* f = OpenHostFile(StackPath(), "r+b");
+    std::FILE* f = OpenPrivateFile(StackPath(), PrivateOpen::kExisting);
     if (f == nullptr) StackFailure();
 
     long size = FileSize(f);
@@ -235,6 +241,10 @@ void CloseWindow() {
     }
     WriteAt(f, 1, EncodeFree(start));
     CloseOrFail(f);
+}
+
+void ClearWindowStack() {
+    DeleteHostFile(StackPath());
 }
 
 void DrawWindowFrame(std::int16_t style) {

@@ -17,3 +17,8 @@ void DrawWindowFrame(std::int16_t style);
 // Restores the newest block (cells, colours, cursor, enclosing window) and
 // removes it from the stack file.
 void CloseWindow();
+
+// Drops the stack file with whatever blocks an earlier run left in it (a run
+// killed with windows open): called once at start-up, before any window
+// opens, so that every run starts with an empty stack.
+void ClearWindowStack();

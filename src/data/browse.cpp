@@ -10,6 +10,7 @@
 #include "console/window_stack.h"
 #include "data/browse_list.h"
 #include "data/form_tables.h"
+#include "data/read_failure.h"
 #include "data/record_ops.h"
 
 namespace {
@@ -182,7 +183,14 @@ KeyCode RunBrowseKeys(BrowseList& list, BrowsePage& page, const Text& title) {
     list.read_position = 1;
     page.start = 1;
     FillPage(list, page);
+    bool failure_told = false;
     for (;;) {
+        // A list cut short by a failed read is shown as far as it goes, once
+        // the operator has been told that it is not all.
+        if (list.failed_read != 0 && !failure_told) {
+            ReportReadFailure(list.file_id, list.failed_read);
+            failure_told = true;
+        }
         SetColourScheme("u");
         WriteLine(page, page.line, list.text);
         std::int16_t key = 0;

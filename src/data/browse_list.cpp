@@ -3,8 +3,10 @@
 #include <algorithm>
 
 #include "app/host_files.h"
+#include "app/safe_files.h"
 #include "console/console.h"
 #include "data/browse.h"
+#include "data/read_failure.h"
 #include "data/record_ops.h"
 
 namespace {
@@ -100,6 +102,7 @@ bool ProduceEntry(BrowseList& list) {
         ReadByKey(list.file_id, list.key_number, list.lower_limit, 1, status);
         if (status != 0) {
             list.no_more = true;
+            if (ReadFailed(status)) list.failed_read = status;
             return false;
         }
     }
@@ -111,6 +114,7 @@ bool ProduceEntry(BrowseList& list) {
         const bool appended = list.file_size != size_before;
 
         StepRecords(list.file_id, 1, status);
+        if (ReadFailed(status)) list.failed_read = status;
         if (status != 0 || EscPending()) list.no_more = true;
         if (appended || list.no_more) return appended;
     }
@@ -119,8 +123,8 @@ bool ProduceEntry(BrowseList& list) {
 }  // namespace
 
 bool OpenBrowseList(BrowseList& list, const Text& path, bool empty_first) {
-    list.file = empty_first ? nullptr : OpenHostFile(path, "r+b");
-    if (list.file == nullptr) list.file = OpenHostFile(path, "w+b");
+    list.file =
+        OpenPrivateFile(path, empty_first ? PrivateOpen::kCreateEmpty : PrivateOpen::kCreate);
     list.file_size = 0;
     list.read_position = 1;
     list.last_written = 0;
@@ -129,6 +133,7 @@ bool OpenBrowseList(BrowseList& list, const Text& path, bool empty_first) {
     list.at_first = true;
     list.at_end = false;
     list.first_read_done = false;
+    list.failed_read = 0;
     list.no_more = list.file_id == 0 || list.file == nullptr;
     if (list.file == nullptr) return false;
 

@@ -48,11 +48,17 @@ struct BrowseList {
     bool at_end = false;   // it is the last entry and no records remain
     bool no_more = false;  // the data file gives no more lines
     bool first_read_done = false;
+    // The status of the read that ended the records when it failed
+    // (ReadFailed), else 0: the list then stops short of the file's end.
+    std::int16_t failed_read = 0;
 };
 
 // Opens the line file at path for reading and writing; emptied first when
-// empty_first, else kept (and created when missing). A file that cannot be
-// opened gives a list with no entries and no record reads; false then.
+// empty_first, else kept (and created when missing). The lines are the
+// operator's data, so it is a private file of the terminal
+// (app/safe_files.h): a link or another user's file at the path is never
+// opened. A file that cannot be opened gives a list with no entries and no
+// record reads; false then.
 bool OpenBrowseList(BrowseList& list, const Text& path, bool empty_first);
 
 // Closes the line file and deletes it.

@@ -8,11 +8,13 @@
 
 #include "app/host_files.h"
 #include "app/language.h"
+#include "app/safe_files.h"
 #include "app/session_config.h"
 #include "app/shutdown.h"
 #include "console/console.h"
 #include "console/message_box.h"
 #include "console/window_stack.h"
+#include "data/locked_file_wait.h"
 #include "data/open_file_table.h"
 #include "data/record_layouts.h"
 #include "recman/record_manager.h"
@@ -35,8 +37,6 @@ constexpr char kOwnerFirst = layout::kDataOwner[0];
 constexpr char kOwnerSecond = layout::kDataOwner[1];
 constexpr char kOwnerThird = layout::kDataOwner[2];
 constexpr char kOwnerFourth = layout::kDataOwner[3];
-
-constexpr std::int32_t kLockedFileWaitMs = 3000;
 
 // The pieces of a data file path: everything up to the last ":", "\" or "/",
 // the base name, and the extension from the leftmost dot of the last
@@ -75,9 +75,11 @@ std::int16_t OpenCall(FileSlot& slot, const std::string& host_path) {
 // Creates the data file from its dictionary ddf\<base>.xdf: a 16-bit length
 // N and the N bytes of the Create buffer. A missing or short dictionary
 // gives the Create what there is, and the Create's status says the rest.
+// Only the head the Create buffer can hold is read: a dictionary that is a
+// link to a device without end is read no further.
 std::int16_t CreateFromDictionary(FileSlot& slot, const Text& base, const std::string& host_path) {
     std::string dictionary;
-    ReadHostFile(RootDir + "ddf\\" + base + ".xdf", dictionary);
+    ReadFileHead(RootDir + "ddf\\" + base + ".xdf", 2 + kDataBufferSize, dictionary);
     std::size_t size = 0;
     if (dictionary.size() >= 2) {
         size = static_cast<unsigned char>(dictionary[0]) |
@@ -125,24 +127,23 @@ Text ServerLostMessage() {
     return "NO ES POT ACCEDIR AL SERVIDOR DE DADES ";
 }
 
-// Data the program cannot reach leaves it nothing to do: the box says why,
-// a key removes it, and the program ends in order.
-void EndWithDataMessage(const Text& message) {
-    Text shown = message;
-    ShowMessageBox(12, shown);
-    Beep();
-    FlushInput();
-    InputEvent event;
-    while (!PollInput(event) || event.kind != InputEvent::kKey) {
-    }
-    CloseWindow();
-    std::int16_t close_status = 0;
-    CloseDataFiles(close_status);
+// The program ends in order, its data files closed, with the message (or a
+// test's end hook takes it).
+void EndAfterRefusal(const Text& message) {
     if (end_hook != nullptr) {
         end_hook(message);
     } else {
         EndProgramWithMessage(message);
     }
+}
+
+// Data the program cannot reach leaves it nothing to do: the box says why,
+// a key removes it, and the program ends in order.
+void EndWithDataMessage(const Text& message) {
+    ShowBoxUntilKey(12, message);
+    std::int16_t close_status = 0;
+    CloseDataFiles(close_status);
+    EndAfterRefusal(message);
 }
 
 // The box of a refused open names the file as the caller gave it, or the
@@ -167,6 +168,17 @@ void CloseAtProgramEnd() {
 }
 
 }  // namespace
+
+void ShowBoxUntilKey(std::int16_t row, const Text& message) {
+    Text shown = message;
+    ShowMessageBox(row, shown);
+    Beep();
+    FlushInput();
+    InputEvent event;
+    while (!PollInput(event) || event.kind != InputEvent::kKey) {
+    }
+    CloseWindow();
+}
 
 FileSlot& SlotAt(std::int16_t slot) {
     return table[slot];
@@ -237,6 +249,7 @@ void OpenDataFile(std::int16_t file_id, const Text& path, std::span<char> record
     FileSlot& slot = table[-found];
     ClearSlot(slot);
     slot.file_id = file_id;
+    slot.path = path;
     slot.record = record_variable;
 
     // The record manager opens on the installation's data server, if it
@@ -250,11 +263,18 @@ void OpenDataFile(std::int16_t file_id, const Text& path, std::span<char> record
         status = kRmInvalidFileName;
     } else {
         bool created_elsewhere = false;
+        LockedFileWait wait;
         for (;;) {
             status = OpenCall(slot, host_path);
             if (status == kRmFileLocked) {
-                Sleep(kLockedFileWaitMs);
-                continue;
+                if (WaitForLockedFile(wait, path)) continue;
+                // Esc: the operator would rather not wait.
+                EndLockedFileWait(wait);
+                ClearSlot(slot);
+                std::int16_t close_status = 0;
+                CloseDataFiles(close_status);
+                EndAfterRefusal(RefusalMessage() + path + " (" + std::to_string(status) + ")");
+                return;
             }
             if (status == kRmFileNotFound) {
                 status = CreateFromDictionary(slot, parts.base, host_path);
@@ -270,6 +290,7 @@ void OpenDataFile(std::int16_t file_id, const Text& path, std::span<char> record
             }
             break;
         }
+        EndLockedFileWait(wait);
     }
     if (status != 0) {
         ClearSlot(slot);

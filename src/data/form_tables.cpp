@@ -10,10 +10,10 @@
 #include <array>
 #include <vector>
 
-#include "app/host_files.h"
 #include "app/item_reader.h"
 #include "app/language.h"
 #include "app/program.h"
+#include "app/safe_files.h"
 #include "app/session_config.h"
 #include "app/shutdown.h"
 
@@ -176,10 +176,16 @@ bool LoadFormText(const Text& content) {
     return true;
 }
 
+Text FormFilePath() {
+    return RootDir + "FORMS\\" + ProgramName + ".JPN";
+}
+
 void LoadFormFile() {
-    Text path = RootDir + "FORMS\\" + ProgramName + ".JPN";
+    const Text path = FormFilePath();
     Text content;
-    if (!ReadHostFile(path, content) || !LoadFormText(content))
+    const ReadOutcome outcome = ReadBoundedFile(path, kMaxWholeFileBytes, content);
+    if (RefusedWholeFile(outcome)) EndProgramWithMessage(RefusedFileMessage(path, outcome));
+    if (outcome != ReadOutcome::kRead || !LoadFormText(content))
         EndProgramWithMessage(TranslateText("No es pot llegir cap formulari del fitxer ") + path);
 }
 

@@ -20,11 +20,15 @@ extern std::int16_t FormCount;
 extern std::int16_t MaxFields;
 extern std::int16_t BrowseCount;
 
-// Reads RootDir + "FORMS\" + ProgramName + ".JPN" into the tables, replacing
-// whatever they held. Labels, choice lists and browse titles are translated
-// while loading; FieldValue becomes blanks of each field's length and
-// PageStartKeys 22 entries of 9 blanks. A form file that is missing or holds
-// nothing ends the program with a message naming the file.
+// The form file: RootDir + "FORMS\" + ProgramName + ".JPN".
+Text FormFilePath();
+
+// Reads the form file into the tables, replacing whatever they held. Labels,
+// choice lists and browse titles are translated while loading; FieldValue
+// becomes blanks of each field's length and PageStartKeys 22 entries of 9
+// blanks. A form file that is missing, holds nothing, is not a regular file
+// or is longer than kMaxWholeFileBytes (app/safe_files.h) ends the program
+// with a message naming the file.
 void LoadFormFile();
 
 // The loader on the file's content (what LoadFormFile does after reading

@@ -26,6 +26,7 @@ enum class LockMode : std::int16_t {
 
 struct FileSlot {
     std::int16_t file_id = 0;
+    Text path;  // as the caller gave it to OpenDataFile, for messages
     char position_block[128] = {};
     std::span<char> record;          // the caller's record variable
     std::int32_t record_length = 0;  // as Stat reports it
@@ -33,6 +34,10 @@ struct FileSlot {
     Text key_value;                  // as long as the current key
     LockMode lock_mode = LockMode::kNone;
 };
+
+// Shows the message in a box at row, beeps, drops the keys typed before it
+// and closes the box on the next key.
+void ShowBoxUntilKey(std::int16_t row, const Text& message);
 
 // Slot 1..40; the caller has checked the number (FindFileSlot).
 FileSlot& SlotAt(std::int16_t slot);

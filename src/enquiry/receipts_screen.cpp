@@ -11,6 +11,7 @@
 #include "console/console.h"
 #include "console/keyboard.h"
 #include "data/data_files.h"
+#include "data/read_failure.h"
 #include "data/record_layouts.h"
 #include "data/record_ops.h"
 #include "enquiry/page_starts.h"
@@ -38,6 +39,11 @@ std::int16_t PageNumber = 1;
 std::int16_t PageReceiptCount = 0;
 double ReceiptsTotal = 0;  // the receipts of pages 1 .. pages_counted
 bool ListEnded = false;
+
+// The status of the read that ended the list when it failed (ReadFailed),
+// else 0: the list then stops short of the estate's last receipt, and its
+// total is not the estate's.
+std::int16_t failed_read = 0;
 Text OfferedKeys;
 
 // Pages are reached only one at a time from page 1, so the pages already
@@ -54,7 +60,7 @@ Text last_key;
 std::int32_t same_key_run = 0;
 
 // The translated texts of this entry.
-Text page_mask, pending_text, returned_text, total_label;
+Text page_mask, pending_text, returned_text, total_label, incomplete_total_label;
 
 void NoteReceiptRead() {
     Text key(ReceiptRecord, rec::kKeySize);
@@ -82,6 +88,7 @@ void SettleOnListedReceipt(std::int16_t status) {
         if (status == 0) NoteReceiptRead();
     }
     ListEnded = !IsEstateReceipt(status);
+    failed_read = ListEnded && ReadFailed(status) ? status : 0;
 }
 
 // Reads the first receipt of a page whose start was recorded: the read by
@@ -166,16 +173,18 @@ void ListPage() {
 
 // Writes the total after the last receipt: beside it when it stands in the
 // left half, else in the right half of the next row. A total too large for
-// its ten columns takes the rest of the row.
+// its ten columns takes the rest of the row. A list cut short by a failed
+// read says so in the label, in place of "TOTAL".
 void WriteTotal() {
     if (PageReceiptCount % 2 == 0) NewLine();
     MoveCursor(CursorRow(), kRightHalf);
     SetColourScheme("n");
-    const int room = ScreenColumns() - kRightHalf + 1 - static_cast<int>(total_label.size());
+    const Text& label = failed_read != 0 ? incomplete_total_label : total_label;
+    const int room = ScreenColumns() - kRightHalf + 1 - static_cast<int>(label.size());
     Text total =
         FormatWholeAmount(kAmountMask, ReceiptsTotal, static_cast<std::size_t>(std::max(room, 0)));
     if (total.empty()) total = FormatAmount(kAmountMask, ReceiptsTotal);
-    WriteText(total_label + total);
+    WriteText(label + total);
 }
 
 // Waits for one of the offered keys; other keys and clicks change nothing.
@@ -214,6 +223,8 @@ void ShowEstateReceipts() {
     pending_text = TranslateText("PENDENT");
     returned_text = TranslateText("TORNAT");
     total_label = TranslateText("TOTAL           ");
+    incomplete_total_label = TranslateText("TOTAL INCOMPLET ");
+    failed_read = 0;
 
     estate_code.assign(EstateRecord, est::kCodeSize);
     ResetPageStarts(estate_code + PackDigits("00000000000000"));
@@ -242,6 +253,7 @@ void ShowEstateReceipts() {
     for (;;) {
         ListPage();
         if (ListEnded) WriteTotal();
+        if (failed_read != 0) ReportReadFailure(kReceiptsFile, failed_read);
         // The page number must stay a 16-bit count: past its largest value
         // the list is not paged further.
         const bool page_down = !ListEnded && PageNumber < std::numeric_limits<std::int16_t>::max();

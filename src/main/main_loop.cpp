@@ -7,9 +7,11 @@
 #include "app/terminal_claim.h"
 #include "console/colour_schemes.h"
 #include "console/console.h"
+#include "console/window_stack.h"
 #include "data/data_files.h"
 #include "data/form_tables.h"
 #include "enquiry/receipts_screen.h"
+#include "forms/form_check.h"
 #include "forms/form_driver.h"
 #include "popups/hot_keys.h"
 
@@ -24,6 +26,9 @@ bool PrepareSession(Text& refusal) {
     LoadSessionConfig();
     if (!RootDir.empty()) ChangeHostDirectory(RootDir);
     if (!ClaimTerminalDirectory(refusal)) return false;
+    // Only now that the directory is ours: another copy's stack is never
+    // touched.
+    ClearWindowStack();
     SetSizeNoticeTexts(TranslateText("Finestra massa petita: "),
                        TranslateText("Cal una finestra de 80 x 25 com a m\xA1nim."));
     return true;
@@ -31,6 +36,7 @@ bool PrepareSession(Text& refusal) {
 
 void StartUp() {
     LoadFormFile();
+    RefuseTrappingFormFile();
 
     // The data-file status is not examined: a file that cannot be opened
     // ends the program inside OpenDataFile.

@@ -8,12 +8,15 @@
 // binds the pop-ups' hot keys and lets the browse reach the form layer,
 // hides the cursor, sets ProgramName, loads the session configuration, makes
 // RootDir the current directory, claims the terminal directory (creating it
-// when missing) and gives the console its texts in the session language.
+// when missing; refusing one others may write to), drops the window stack an
+// earlier run left there and gives the console its texts in the session
+// language.
 // False, with the operator's message in refusal, when the program must not
 // go on (the terminal directory cannot be used, or another copy works on it).
 bool PrepareSession(Text& refusal);
 
-// Loads the form file and opens the four data files (a file that cannot be
+// Loads the form file (a form 1 that could not be edited or left ends the
+// program there) and opens the four data files (a file that cannot be
 // opened ends the program there). After PrepareSession, with the console
 // started.
 void StartUp();

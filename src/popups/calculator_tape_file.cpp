@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "app/host_files.h"
 #include "app/item_reader.h"
+#include "app/safe_files.h"
 #include "app/session_config.h"
 
 namespace {
@@ -108,12 +108,15 @@ Text TapeFilePath() {
 void ReadTapeFile(CalculatorState& state) {
     state = CalculatorState{};
     const Text path = TapeFilePath();
-    if (!HostFileExists(path)) {
-        if (std::FILE* file = OpenHostFile(path, "wb")) std::fclose(file);
+    Text content;
+    const ReadOutcome outcome = ReadPrivateFile(path, kMaxTapeFileBytes, content);
+    if (outcome == ReadOutcome::kMissing) {
+        if (std::FILE* file = OpenPrivateFile(path, PrivateOpen::kCreate)) std::fclose(file);
         return;
     }
-    Text content;
-    if (!ReadHostFile(path, content)) return;
+    // A file that is not the terminal's own, or far longer than any tape,
+    // is not read: the calculator opens with the defaults.
+    if (outcome != ReadOutcome::kRead) return;
     const std::vector<Text> lines = SplitLines(content);
 
     if (lines.size() >= 1) {
@@ -148,8 +151,5 @@ void WriteTapeFile(const CalculatorState& state) {
                    IntegerText(entry.decimal_count) + ",\"" + Text(1, entry.operator_char) +
                    "\"\r\n";
 
-    std::FILE* file = OpenHostFile(TapeFilePath(), "wb");
-    if (file == nullptr) return;
-    std::fwrite(content.data(), 1, content.size(), file);
-    std::fclose(file);
+    ReplacePrivateFile(TapeFilePath(), content);
 }

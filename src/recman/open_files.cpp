@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -429,7 +430,19 @@ std::int16_t CreateRecordFile(const std::string& path, const FileSpec& spec, boo
     std::remove(tmp_path.c_str());
     std::int16_t status = kRmOk;
     if (!BuildDatabase(tmp_path, spec)) {
-        status = kRmIoError;
+        // The build says only that it failed. A file system left with less
+        // room than a new file takes is the cause the operator can mend, so
+        // it is told apart (looked at before the cut file is removed).
+        constexpr unsigned long long kRoomOfANewFile = 64 * 1024;
+        const std::size_t slash = path.rfind('/');
+        const std::string directory = slash == std::string::npos ? "."
+                                      : slash == 0               ? "/"
+                                                                 : path.substr(0, slash);
+        struct statvfs room {};
+        const bool full =
+            ::statvfs(directory.c_str(), &room) == 0 &&
+            static_cast<unsigned long long>(room.f_bavail) * room.f_frsize < kRoomOfANewFile;
+        status = full ? kRmDiskFull : kRmIoError;
     } else {
         // A WAL file left by the old file must not be replayed into the new one.
         std::remove((path + "-wal").c_str());

@@ -1,7 +1,11 @@
 #include "app/ini_reader.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <filesystem>
+
+#include "app/safe_files.h"
 #include "support/scratch_dir.h"
 
 using test_support::ScratchDir;
@@ -78,7 +82,8 @@ TEST(IniReader, SectionsKeysCommentsAndQuotes) {
 
 TEST(IniReader, LineEndsAndDamagedFiles) {
     ScratchDir dir;
-    const std::string long_line(1 << 20, 'x');
+    // As long as a file may be (kMaxWholeFileBytes) leaves room for.
+    const std::string long_line(kMaxWholeFileBytes - 64, 'x');
     struct Case {
         const char* name;
         std::string content;
@@ -113,4 +118,26 @@ TEST(IniReader, SuitePathsResolveThroughTheFileLayer) {
     ScratchDir dir;
     dir.Write("Term1/VeskTerm.ini", "[Sistema]\r\nIdioma=GLG\r\n");
     EXPECT_EQ(ReadIniValue(dir.Path() + "TERM1\\VESKTERM.INI", "sistema", "IDIOMA"), "GLG");
+}
+
+// A settings file is read whole: one that never ends (a link to /dev/zero),
+// a FIFO nobody writes to, or one past 1 MiB is refused with a message naming
+// it, never read until memory runs out or waited on for ever.
+TEST(IniReaderDeathTest, FilesWithoutEndOrTooLargeEndTheProgram) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    ScratchDir dir;
+    std::filesystem::create_symlink("/dev/zero", dir.Path() + "zero.ini");
+    EXPECT_EXIT(ReadIniValue(dir.Path() + "zero.ini", "S", "K"), ::testing::ExitedWithCode(1),
+                "un fitxer normal: .*zero\\.ini");
+    ASSERT_EQ(::mkfifo((dir.Path() + "fifo.ini").c_str(), 0600), 0);
+    EXPECT_EXIT(ReadIniValue(dir.Path() + "fifo.ini", "S", "K"), ::testing::ExitedWithCode(1),
+                "fifo\\.ini");
+    const std::string large =
+        dir.Write("large.ini", "[S]\r\nK=v\r\n" + std::string(kMaxWholeFileBytes, ';'));
+    EXPECT_EXIT(ReadIniValue(large, "S", "K"), ::testing::ExitedWithCode(1),
+                "massa gran .*large\\.ini");
+    // Up to the limit it is read.
+    const std::string full =
+        dir.Write("full.ini", "[S]\r\nK=v\r\n" + std::string(kMaxWholeFileBytes - 10, ';'));
+    EXPECT_EQ(ReadIniValue(full, "S", "K"), "v");
 }

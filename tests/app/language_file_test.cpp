@@ -209,6 +209,8 @@ TEST_F(LanguageFileTest, ReceiptScreenTextsFitTheirColumns) {
         const Text total = TranslateText("TOTAL           ");
         EXPECT_EQ(total.size(), 16u) << language;
         EXPECT_EQ(total.back(), ' ') << language;
+        // So does the label of a total cut short by a failed read.
+        EXPECT_EQ(TranslateText("TOTAL INCOMPLET ").size(), 16u) << language;
 
         // A state runs from column c+28 to the end of its half.
         for (const char* state : {"PENDENT", "TORNAT"}) {

@@ -1,7 +1,11 @@
 #include "app/language.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <filesystem>
+
+#include "app/safe_files.h"
 #include "app/session_config.h"
 #include "language_session_fixture.h"
 #include "support/scratch_dir.h"
@@ -100,4 +104,26 @@ TEST_F(LanguageTest, NoLocaleDirectoryLeavesTextsAlone) {
     std::filesystem::remove_all(dir_.Path() + "locale");
     LanguageCode = "SPA";
     EXPECT_EQ(TranslateText("PENDENT"), "PENDENT");
+}
+
+// The language file is read whole for every translation: one that never
+// ends or is past 1 MiB ends the program with a message naming it (in
+// Catalan: the texts that would translate it are what is refused), never
+// read until memory runs out. A FIFO there is not waited on.
+TEST_F(LanguageTest, LanguageFileWithoutEndOrTooLargeEndsTheProgram) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    LanguageCode = "SPA";
+    const std::string path = dir_.Path() + "locale/LUDRAKEN.LNG";
+    std::filesystem::create_symlink("/dev/zero", path);
+    EXPECT_EXIT(TranslateText("PENDENT"), ::testing::ExitedWithCode(1),
+                "no \xC3\xA9s un fitxer normal: .*LUDRAKEN\\.LNG");
+    std::filesystem::remove(path);
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    EXPECT_EXIT(TranslateText("PENDENT"), ::testing::ExitedWithCode(1), "LUDRAKEN\\.LNG");
+    std::filesystem::remove(path);
+    dir_.Write("locale/LUDRAKEN.LNG", kLanguageFile + std::string(kMaxWholeFileBytes, '\''));
+    EXPECT_EXIT(TranslateText("PENDENT"), ::testing::ExitedWithCode(1),
+                "massa gran .*LUDRAKEN\\.LNG");
+    dir_.Write("locale/LUDRAKEN.LNG", kLanguageFile);
+    EXPECT_EQ(TranslateText("PENDENT"), "PENDIENTE");
 }

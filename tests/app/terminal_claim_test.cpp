@@ -168,3 +168,54 @@ TEST_F(TerminalClaimTest, DirectoryThatCannotBeUsedIsRefusedByName) {
         << refusal;
     ::chmod(TempDir.c_str(), 0700);
 }
+
+// Another user who may write to a terminal directory could put a file of
+// their choosing in the place of the program's own: such a directory (the
+// temporary one or the calculator's) is refused before anything is written
+// in it, unless its sticky bit keeps every file to its owner.
+TEST_F(TerminalClaimTest, DirectoryOthersMayWriteToIsRefused) {
+    struct Case {
+        mode_t mode;
+        bool refused;
+    };
+    const Case cases[] = {
+        {0700, false}, {0755, false}, {0750, false},  {0775, true},   {0757, true},
+        {0777, true},  {0770, true},  {01777, false}, {01770, false},
+    };
+    for (const Case& c : cases) {
+        const ScratchDir scratch;
+        const std::string dir = scratch.MakeDir("TERM1") + "/";
+        ASSERT_EQ(::chmod(dir.c_str(), c.mode), 0);
+        const Text problem = SharedDirectoryProblem(dir);
+        EXPECT_EQ(!problem.empty(), c.refused) << std::oct << c.mode;
+        for (const bool as_temp : {true, false}) {
+            TempDir = as_temp ? dir : dir_.Path();
+            TerminalDir = as_temp ? dir_.Path() : dir;
+            Text refusal;
+            EXPECT_EQ(ClaimTerminalDirectory(refusal), !c.refused) << std::oct << c.mode;
+            EXPECT_EQ(refusal, problem);
+            ReleaseTerminalDirectory();
+        }
+        if (c.refused) {
+            EXPECT_EQ(problem,
+                      "Altres usuaris poden escriure al directori del terminal (cal chmod go-w o "
+                      "chmod +t): " +
+                          dir)
+                << std::oct << c.mode;
+            EXPECT_FALSE(scratch.Exists(std::string("TERM1/") + kTerminalLockFile));
+        }
+    }
+    // A directory that is not there is left to the files that need it.
+    EXPECT_EQ(SharedDirectoryProblem("/nonexistent-ludraken-terminal/"), "");
+
+    // In the session language.
+    const ScratchDir scratch;
+    TempDir = scratch.MakeDir("SHARED") + "/";
+    TerminalDir = TempDir;
+    ::chmod(TempDir.c_str(), 0777);
+    LanguageCode = "SPA";
+    Text refusal;
+    EXPECT_FALSE(ClaimTerminalDirectory(refusal));
+    EXPECT_EQ(refusal.rfind("Otros usuarios pueden escribir en el directorio del terminal", 0), 0u)
+        << refusal;
+}

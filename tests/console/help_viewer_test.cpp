@@ -1,6 +1,7 @@
 // Help: the built-in viewer's pages, colour switches and damaged documents,
 // and the help launcher command.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/safe_files.h"
 #include "app/session_config.h"
 #include "console/colour_schemes.h"
 #include "console/console.h"
@@ -264,6 +266,57 @@ TEST_F(HelpViewerTest, OddLengthsAndJunkBytes) {
         EXPECT_EQ(last_screen[4].substr(79), "\xBA") << c.what;  // the frame stays
         EXPECT_EQ(Snapshot(), before) << c.what;
         EXPECT_EQ(WinDepth, 0) << c.what;
+    }
+}
+
+// A document is read whole, so the viewer takes only a regular file of up to
+// 1 MiB. Anything else (a link to a device that never ends, a FIFO nobody
+// writes to, a file one byte too long) gets a box naming the file, and the
+// program goes on once a key is pressed; a document in the session's
+// language that is refused is not passed over for another.
+TEST_F(HelpViewerTest, WhatIsNoDocumentIsRefusedWithABox) {
+    LanguageCode = "CAT";
+    const fs::path path = dir_ / "ajuda" / "BAD.HLP";
+    struct Case {
+        const char* what;
+        void (*make)(const fs::path& path);
+        const char* says;  // nullptr: the viewer shows the document
+    };
+    const Case cases[] = {
+        {"a link to /dev/zero", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); },
+         "No \x82s un fitxer normal: AJUDA\\BAD.HLP"},
+        {"a FIFO", [](const fs::path& p) { ::mkfifo(p.c_str(), 0600); },
+         "No \x82s un fitxer normal: AJUDA\\BAD.HLP"},
+        {"one byte over 1 MiB",
+         [](const fs::path& p) {
+             std::ofstream(p, std::ios::binary) << std::string(kMaxWholeFileBytes + 1, 'x');
+         },
+         "El fitxer \x82s massa gran (m\x82s d'1 MiB): AJUDA\\BAD.HLP"},
+        {"exactly 1 MiB is a document",
+         [](const fs::path& p) {
+             std::ofstream(p, std::ios::binary)
+                 << Record(LineText(1)) << std::string(kMaxWholeFileBytes - 80, ' ');
+         },
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        StartVirtualConsole();
+        fs::remove_all(path);
+        c.make(path);
+        const std::vector<std::string> before = Snapshot();
+        waits = 0;
+        View("BAD", {});
+        EXPECT_EQ(waits, 1) << c.what;
+        std::string shown;
+        for (const std::string& row : last_screen) shown += row;
+        if (c.says != nullptr) {
+            EXPECT_NE(shown.find(c.says), std::string::npos) << c.what << "\n" << shown;
+        } else {
+            EXPECT_EQ(Shown(5), Record(LineText(1)).substr(0, 76)) << c.what;
+        }
+        EXPECT_EQ(Snapshot(), before) << c.what;
+        EXPECT_EQ(WinDepth, 0) << c.what;
+        EXPECT_EQ(SchemeStack, "") << c.what;
     }
 }
 

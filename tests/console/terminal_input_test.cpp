@@ -241,3 +241,35 @@ TEST(TerminalInputTest, BurstsDecodeOneEventAtATime) {
 }
 
 }  // namespace
+
+// Parameter bytes that keep coming after ESC [ or ESC O, with no final byte,
+// are no key: the decoder never waits for more than kMaxSequenceBytes of
+// them, so the caller's buffer cannot grow with such input. A real sequence
+// of the longest kind is still read whole.
+TEST(TerminalInputTest, AnEndlessSequenceIsDroppedAtItsLimit) {
+    for (const char* introducer : {"\x1B[", "\x1BO", "\x1B\x1B["}) {
+        SCOPED_TRACE(introducer);
+        std::string bytes = introducer;
+        InputEvent event;
+        while (bytes.size() < kMaxSequenceBytes - 1) {
+            bytes += bytes.size() % 2 == 0 ? "1" : ";";
+            ASSERT_EQ(Decode(bytes, false, event), 0u) << bytes.size() << " bytes wait";
+        }
+        bytes += std::string(3 * kMaxSequenceBytes, '1');
+        std::size_t taken = 0;
+        // Never more than the limit is held waiting.
+        while (bytes.size() - taken >= kMaxSequenceBytes) {
+            const std::size_t used = Decode(bytes.substr(taken), false, event);
+            ASSERT_GT(used, 0u) << "at " << taken;
+            ASSERT_LE(used, kMaxSequenceBytes + 1);  // with an Esc before the sequence
+            if (event.kind == InputEvent::kKey) {
+                EXPECT_NE(event.character, 27) << "at " << taken;
+            }
+            taken += used;
+        }
+    }
+    InputEvent event;
+    const std::string mouse = "\x1B[<0;80;25M";
+    EXPECT_EQ(Decode(mouse, false, event), mouse.size());
+    EXPECT_EQ(event.kind, InputEvent::kMouseMove);
+}

@@ -17,6 +17,7 @@
 #include "console/console.h"
 #include "console/scratch_console.h"
 #include "console/virtual_console.h"
+#include "support/planted_files.h"
 
 namespace {
 
@@ -269,6 +270,48 @@ TEST_F(WindowsTest, OpenOverAFileWithAJunkFreePositionAppends) {
     EXPECT_EQ(file.substr(4, 30), std::string(30, 'z'));
     CloseWindow();
     EXPECT_EQ(WinDepth, 0);
+}
+
+// Each run starts with an empty stack: what a run killed with windows open
+// left is dropped, so the file cannot grow from run to run.
+TEST_F(WindowsTest, ClearWindowStackDropsWhatAnEarlierRunLeft) {
+    WriteAll(StackFile(), Le32(5 + 29) + "01010000000001010102" + std::string(4, 'A') + "00029");
+    ClearWindowStack();
+    EXPECT_FALSE(fs::exists(StackFile()));
+    OpenWindow(1, 1, 1, 1);
+    EXPECT_EQ(ReadAll(StackFile()).substr(0, 4), Le32(5 + 27));
+    CloseWindow();
+    EXPECT_FALSE(fs::exists(StackFile()));
+}
+
+// The stack file holds what the screen showed: it is created for the
+// operator alone, whatever the umask.
+TEST_F(WindowsTest, StackFileIsReadableByItsOwnerAlone) {
+    const mode_t saved = ::umask(0);
+    OpenWindow(1, 1, 2, 2);
+    ::umask(saved);
+    struct stat st {};
+    ASSERT_EQ(::stat(StackFile().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    CloseWindow();
+}
+
+// Whatever another user planted at the stack file's name is never written
+// through: the program ends with its message and the operator's file is as
+// it was.
+TEST_F(WindowsTest, PlantedStackFileIsNeverWrittenThrough) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const planted::Case& c : planted::kCases) {
+        const fs::path victim = dir_ / "victim";
+        if (!planted::Plant(c.kind, StackFile(), victim)) continue;
+        EXPECT_EXIT(OpenWindow(1, 1, 5, 5), ::testing::ExitedWithCode(1), "WinPush.tmp") << c.what;
+        EXPECT_EQ(planted::ReadWhole(victim), planted::kVictimContent) << c.what;
+        if (c.kind == planted::Kind::kOtherOwner) {
+            EXPECT_EQ(planted::ReadWhole(StackFile()), planted::kVictimContent) << c.what;
+        }
+        fs::remove_all(StackFile());
+        fs::remove(victim);
+    }
 }
 
 TEST_F(WindowsTest, UnwritableStackFileEndsTheProgram) {

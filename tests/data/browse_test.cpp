@@ -14,11 +14,13 @@
 #include "console/colour_schemes.h"
 #include "console/keyboard.h"
 #include "console/window_stack.h"
+#include "damaged_file.h"
 #include "data/form_tables.h"
 #include "data/record_layouts.h"
 #include "data/record_ops.h"
 #include "data_fixture.h"
 #include "forms/form_driver.h"
+#include "support/planted_files.h"
 
 using namespace data_test;
 
@@ -78,6 +80,7 @@ struct Seen {
     Text record;             // EstateRecord
     std::int16_t lock_mode = 0;
     bool cursor = false;
+    Text screen;  // every row, cp850, one after the other
 };
 
 // The keys to give, one at each wait, and what each wait saw.
@@ -107,6 +110,7 @@ void WatchWait() {
     s.record.assign(EstateRecord, sizeof EstateRecord);
     if (lock_mode_of) s.lock_mode = lock_mode_of(kEstatesFile);
     s.cursor = CursorVisible();
+    s.screen = ScreenText();
     waits.push_back(s);
     if (script.empty()) {
         ran_out = true;
@@ -660,6 +664,57 @@ TEST_F(Browse, UnopenedFileAndCriteriaFormLeftWithEsc) {
         EXPECT_EQ(ScreenText(), under);
         waits.clear();
         ran_out = false;
+    }
+}
+
+// A read that fails part-way (a damaged page) ends the list where it
+// stopped, but the operator is told, once, in a box naming the file and the
+// status; the lines before the damage can still be picked.
+TEST_F(Browse, ADamagedFileEndsTheListWithABox) {
+    MakeNumberedEstates(400);
+    std::int16_t status = 0;
+    CloseDataFiles(status);
+    DamageSecondHalf(root_ / "DADES" / "FinquesV.dat");
+    OpenDataFile(kEstatesFile, RootDir + "DADES\\FinquesV", EstateRecord, status);
+    ASSERT_EQ(status, 0);
+
+    std::vector<KeyCode> keys(100, kPgDn);
+    keys.push_back(kUp);
+    keys.push_back(kEnter);
+    EXPECT_EQ(Run(1, keys), 0);
+    int boxes = 0;
+    for (const Seen& s : waits) {
+        if (s.screen.find("ERROR EN LLEGIR EL FITXER " + RootDir + "DADES\\FinquesV (") ==
+            Text::npos)
+            continue;
+        ++boxes;
+        EXPECT_NE(s.screen.find("NO \x90S COMPLETA."), Text::npos) << s.screen;
+    }
+    EXPECT_EQ(boxes, 1);
+    // The list ended before the damage: fewer lines than estates, and the
+    // last of them picked.
+    const int last_code = std::stoi(CodeOfRecord());
+    EXPECT_GT(last_code, 1);
+    EXPECT_LT(last_code, 400);
+    EXPECT_EQ(WinDepth, 0);
+}
+
+// The line file holds the operator's data and is never written through
+// whatever another user planted at its name: the browse then lists nothing,
+// and the operator's own file is as it was.
+TEST_F(Browse, PlantedLineFileIsNeverWrittenThrough) {
+    MakeNumberedEstates(8);
+    temp_dir = RootDir + "elsewhere/";  // the watch must not open a FIFO itself
+    for (const planted::Case& c : planted::kCases) {
+        const std::filesystem::path line_file = root_ / "Browse.tmp";
+        const std::filesystem::path victim = root_ / "victim";
+        if (!planted::Plant(c.kind, line_file, victim)) continue;
+        waits.clear();
+        EXPECT_EQ(Run(1, {kDown, kEnter}), -1) << c.what;
+        ASSERT_FALSE(waits.empty()) << c.what;
+        EXPECT_EQ(waits.back().rows[0], Text(kWidth, ' ')) << c.what;
+        EXPECT_EQ(planted::ReadWhole(victim), planted::kVictimContent) << c.what;
+        std::filesystem::remove_all(line_file);
     }
 }
 

@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <string>
 
 #include "app/host_files.h"
 #include "app/language.h"
 #include "app/language_session_fixture.h"
 #include "app/program.h"
+#include "app/safe_files.h"
 #include "app/session_config.h"
 #include "support/scratch_dir.h"
 
@@ -297,6 +300,26 @@ TEST_F(FormTablesDeathTest, AMissingOrEmptyFileEndsTheProgramNamingIt) {
     EXPECT_EXIT(LoadFormFile(), ::testing::ExitedWithCode(1), "FORMS.LUDRAKEN\\.JPN");
     dir_.Write("FORMS/LUDRAKEN.JPN", "' nothing but a comment\r\n");
     EXPECT_EXIT(LoadFormFile(), ::testing::ExitedWithCode(1), "FORMS.LUDRAKEN\\.JPN");
+}
+
+// The form file is read whole: beyond 1 MiB, or when it is no regular file
+// (a link to a device without end), it is refused with a message naming it,
+// never read until memory runs out.
+TEST_F(FormTablesDeathTest, AFileTooLargeOrWithoutEndIsRefused) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    std::string large = kPlainFile;
+    large += std::string(kMaxWholeFileBytes + 1 - large.size(), '\'');
+    dir_.Write("FORMS/LUDRAKEN.JPN", large);
+    EXPECT_EXIT(LoadFormFile(), ::testing::ExitedWithCode(1),
+                "massa gran .*: .*FORMS.LUDRAKEN\\.JPN");
+    large.pop_back();  // exactly the limit is read
+    dir_.Write("FORMS/LUDRAKEN.JPN", large);
+    LoadFormFile();
+    EXPECT_EQ(FormCount, 2);
+    std::filesystem::remove(dir_.Path() + "FORMS/LUDRAKEN.JPN");
+    std::filesystem::create_symlink("/dev/zero", dir_.Path() + "FORMS/LUDRAKEN.JPN");
+    EXPECT_EXIT(LoadFormFile(), ::testing::ExitedWithCode(1),
+                "un fitxer normal: .*FORMS.LUDRAKEN\\.JPN");
 }
 
 }  // namespace

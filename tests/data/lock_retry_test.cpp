@@ -5,7 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 
+#include "app/language.h"
+#include "app/program.h"
+#include "console/colour_schemes.h"
+#include "console/keyboard.h"
+#include "console/window_stack.h"
 #include "data/record_ops.h"
 #include "data_fixture.h"
 #include "recman/lock_holder_process.h"
@@ -60,22 +67,110 @@ class Locks : public DataTest {
 
 const char kLockMessage[] = "FITXER BLOQUEJAT. ESPEREU UN MOMENT.";
 
+// The waits of an open, in milliseconds, between two attempts: the waits of
+// the data layer come in slices, at the end of each the keys are looked at.
+std::vector<std::int32_t> WaitedBetweenAttempts(const std::vector<std::int32_t>& slices) {
+    std::vector<std::int32_t> waited;
+    std::int32_t sum = 0;
+    for (std::int32_t ms : slices) {
+        sum += ms;
+        if (sum >= 3000) {
+            waited.push_back(sum);
+            sum = 0;
+        }
+    }
+    if (sum > 0) waited.push_back(sum);
+    return waited;
+}
+
 // An open that meets an exclusive open elsewhere waits 3000 ms and tries
-// again, silently, for as long as the lock lasts.
-TEST_F(Locks, OpenOfALockedFileIsRetriedEveryThreeSeconds) {
+// again for as long as the lock lasts. Meanwhile a box says which file is
+// waited for and why, and that Esc ends the program; keys typed during the
+// wait are dropped, and the screen is given back when the file opens.
+TEST_F(Locks, OpenOfALockedFileIsRetriedEveryThreeSecondsWithAMessage) {
     holder = Spawn(path_, "exclusive");
     ASSERT_EQ(holder.status, 0);
-    release_after = 4;
+    release_after = 4 * 30;
+    seen.on_wait = [](std::size_t count) {
+        ReleaseAfter(count);
+        if (count % 7 == 0) QueueText("12a");  // typed while waiting
+    };
     const Text screen = ScreenText();
     OpenProves();
-    EXPECT_EQ(seen.waits, (std::vector<std::int32_t>{3000, 3000, 3000, 3000}));
-    EXPECT_EQ(VirtualClockMs(), 12000);
-    for (const Text& s : screens_at_wait) EXPECT_EQ(s, screen) << "no message while waiting";
+    EXPECT_EQ(WaitedBetweenAttempts(seen.waits),
+              (std::vector<std::int32_t>{3000, 3000, 3000, 3000}));
+    EXPECT_GE(VirtualClockMs(), 12000);  // the looks at the keys count too
+    for (const Text& s : screens_at_wait) {
+        EXPECT_NE(s.find("UN ALTRE PROGRAMA T\x90 EL FITXER " + RootDir +
+                         "DADES\\Proves EN \xE9S EXCLUSIU."),
+                  Text::npos)
+            << s;
+        EXPECT_NE(s.find("ESC ACABA EL PROGRAMA."), Text::npos) << s;
+    }
+    EXPECT_EQ(ScreenText(), screen);
+    EXPECT_EQ(WinDepth, 0);
+    EXPECT_EQ(PendingInputCount(), 0u);
     EXPECT_TRUE(seen.ends.empty());
     std::int16_t status = -1;
     ReadByKey(kFile, 0, Bytes({2, 0}), 0, status);
     EXPECT_EQ(status, 0);
     EXPECT_EQ(std::string(record_, 16), Rec(2));
+}
+
+// Esc during the wait ends the program in order: the box goes, every data
+// file already open is closed, and the program ends with the refusal's
+// message (the end hook returns here, and so does the open, with 85). The
+// box speaks the session language.
+TEST_F(Locks, EscWhileWaitingForALockedFileEndsTheProgram) {
+    struct Case {
+        const char* language;
+        const char* waiting;
+    };
+    const Case cases[] = {
+        {"CAT", "UN ALTRE PROGRAMA T\x90 EL FITXER "},
+        {"SPA", "OTRO PROGRAMA TIENE EL FICHERO "},
+        {"GLG", "OUTRO PROGRAMA TEN O FICHEIRO "},
+        {"OCI", "UN AUTE PROGRAMA A ETH FICH\xD4R "},
+    };
+    // The installation's language file.
+    std::ifstream shipped(LUDRAKEN_SOURCE_DIR "/data/LOCALE/LUDRAKEN.LNG", std::ios::binary);
+    WriteFile("LOCALE/LUDRAKEN.LNG", std::string(std::istreambuf_iterator<char>(shipped), {}));
+    ProgramName = "LUDRAKEN";
+    LanguageFileName.clear();
+    MakeFile("Altre", MakeSpec(16, {{{0, 2, kSegBinary}}}), {Rec(1)});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        LanguageCode = c.language;
+        seen = Seen{};
+        screens_at_wait.clear();
+        std::int16_t status = -1;
+        char other[16] = {};
+        OpenDataFile(505, RootDir + "DADES\\Altre", other, status);
+        ASSERT_EQ(status, 0);
+        holder = Spawn(path_, "exclusive");
+        ASSERT_EQ(holder.status, 0);
+        release_after = 1000;
+        seen.on_wait = [](std::size_t count) {
+            ReleaseAfter(count);
+            if (count == 45) QueueKeys({'x', keys::kEsc});
+        };
+        const Text screen = ScreenText();
+        status = -1;
+        OpenDataFile(kFile, RootDir + "DADES\\Proves", record_, status);
+        EXPECT_EQ(status, kRmFileLocked);
+        EXPECT_EQ(seen.waits.size(), 45u);
+        ASSERT_FALSE(screens_at_wait.empty());
+        EXPECT_NE(screens_at_wait[0].find(c.waiting + RootDir + "DADES\\Proves"), Text::npos)
+            << screens_at_wait[0];
+        ASSERT_EQ(seen.ends.size(), 1u);
+        EXPECT_NE(seen.ends[0].find(RootDir + "DADES\\Proves (85)"), Text::npos) << seen.ends[0];
+        EXPECT_TRUE(seen.screen_at_key_wait.empty()) << "no second box to dismiss";
+        EXPECT_EQ(ScreenText(), screen);
+        EXPECT_EQ(WinDepth, 0);
+        EXPECT_LE(FindFileSlot(505), 0) << "the files already open are closed";
+        EXPECT_LE(FindFileSlot(kFile), 0);
+        Kill(holder);
+    }
 }
 
 // In lock mode 1 a record or file held by another is tried again after a

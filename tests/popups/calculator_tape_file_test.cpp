@@ -1,9 +1,16 @@
+#include "popups/calculator_tape_file.h"
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <csignal>
 #include <string>
 
 #include "console/console.h"
 #include "console/window_stack.h"
 #include "popup_fixture.h"
 #include "popups/calculator.h"
+#include "support/planted_files.h"
 
 namespace {
 
@@ -64,6 +71,71 @@ TEST_F(TapeFileTest, MoreThan22EntriesKeepTheFirst22) {
     const Text file = ReadFile("term/NUVCALC.TMP");
     EXPECT_EQ(file.substr(FirstLines(file, 3).size()), Entries(1, 22));
     EXPECT_EQ(LastScreen().Row(22).substr(0, 26), "\xB3" + Text(20, ' ') + "22 +\xB3");
+}
+
+// The tape is the operator's own: created for its owner alone, and never
+// read or written through whatever another user planted at its name; a link
+// there is replaced by the tape itself.
+TEST_F(TapeFileTest, TapeIsPrivateAndNeverReachedThroughAPlantedName) {
+    const std::filesystem::path tape = dir_ / "term" / "NUVCALC.TMP";
+    const mode_t saved = ::umask(0);
+    QueueText("4F");
+    EXPECT_EQ(Calculator(), "400");
+    ::umask(saved);
+    struct stat st {};
+    ASSERT_EQ(::stat(tape.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    for (const planted::Case& c : planted::kCases) {
+        std::filesystem::remove_all(tape);
+        const std::filesystem::path victim = dir_ / "victim";
+        if (!planted::Plant(c.kind, tape, victim)) continue;
+        StartVirtualConsole();
+        QueueText("7F");
+        EXPECT_EQ(Calculator(), "700") << c.what;  // opened with the defaults
+        EXPECT_EQ(planted::ReadWhole(victim), planted::kVictimContent) << c.what;
+        // The new tape takes the name over (a directory there keeps it).
+        if (c.kind != planted::Kind::kDirectory) {
+            EXPECT_EQ(FirstLines(ReadFile("term/NUVCALC.TMP"), 1), "1,23,7,0\r\n") << c.what;
+        }
+        EXPECT_EQ(WinDepth, 0) << c.what;
+    }
+}
+
+// The tape is written to a new file that then takes the old one's place: a
+// write that fails (a full disk; here a file size limit, which fails it the
+// same way) leaves the old tape whole, and no new file behind.
+TEST_F(TapeFileTest, ATapeThatCannotBeWrittenLeavesTheOldOneWhole) {
+    const Text old_tape = "1,23,5,5\r\n-1,0,0,0\r\n\"F\",\"\"\r\n";
+    WriteFile("term/NUVCALC.TMP", old_tape);
+    rlimit saved{};
+    ::getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit small = saved;
+    small.rlim_cur = 64;
+    auto* previous = std::signal(SIGXFSZ, SIG_IGN);
+    CalculatorState state;
+    state.EntryValue = 8;
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    WriteTapeFile(state);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_EQ(ReadFile("term/NUVCALC.TMP"), old_tape);
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_ / "term")) {
+        (void)entry;
+        ++files;
+    }
+    EXPECT_EQ(files, 1);
+    WriteTapeFile(state);
+    EXPECT_EQ(FirstLines(ReadFile("term/NUVCALC.TMP"), 1), "1,23,8,0\r\n");
+}
+
+// A file far longer than any tape is not read: the calculator opens with
+// its defaults.
+TEST_F(TapeFileTest, AFileFarLongerThanATapeGivesTheDefaults) {
+    WriteFile("term/NUVCALC.TMP", "1,23,5,5\r\n" + std::string(kMaxTapeFileBytes, ' '));
+    QueueText("F");
+    EXPECT_EQ(Calculator(), "0");
 }
 
 TEST_F(TapeFileTest, AMissingTerminalDirectoryStillOpens) {

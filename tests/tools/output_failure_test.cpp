@@ -1,9 +1,14 @@
-// An export whose output cannot be written says why and fails.
+// An export whose output cannot be written, or an installation set up on a
+// disk without room, says why and fails.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdlib>
+
+#include "support/tmux_driver.h"
 #include "tool_runner.h"
 
 using namespace tool_test;
@@ -42,6 +47,27 @@ TEST(OutputFailure, AnExportToAFullDiskSaysSo) {
     const std::string err = dir / "err";
     EXPECT_EQ(RunWithOutput({"export", root, "owners"}, "/dev/full", err), 1);
     EXPECT_EQ(ReadFile(err), "ludraken-data: cannot write the export: No space left on device\n");
+}
+
+// A data file that cannot be made for want of room says that the disk is
+// full, not only a status number. The disk is a small file system of its
+// own (mounting one takes a mount namespace, which needs the superuser).
+TEST(OutputFailure, AnInitOnAFullDiskSaysSo) {
+    if (::geteuid() != 0) GTEST_SKIP() << "mounting a small file system needs the superuser";
+    ScratchDir dir;
+    const std::string disk = dir.MakeDir("disk");
+    const std::string err = dir / "err";
+    // Room for the dictionaries, not for the first data file.
+    const std::string command =
+        "unshare -m sh -c " +
+        ShellQuote("mount -t tmpfs -o size=20k none " + ShellQuote(disk) + " && exec " +
+                   ShellQuote(ToolPath()) + " init " + ShellQuote(disk + "/G")) +
+        " >/dev/null 2>" + ShellQuote(err);
+    const int status = std::system(command.c_str());
+    if (ReadFile(err).find("mount") != std::string::npos) GTEST_SKIP() << ReadFile(err);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    EXPECT_NE(ReadFile(err).find("the disk is full (status 18)"), std::string::npos)
+        << ReadFile(err);
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 #include "installation.h"
 
+#include <sys/stat.h>
+
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -210,6 +213,15 @@ bool WriteTerminalFiles(const std::string& directory, const std::string& languag
         "[Sistema]\r\n" +
         (work_date.empty() ? std::string() : "Data=" + work_date + "\r\n") + "Idioma=" + language +
         "\r\n";
+    // The program refuses a terminal directory others may write to, so one
+    // made here is for the user alone, whatever the umask.
+    if (!fs::exists(dir, ec)) {
+        fs::create_directories(dir.parent_path(), ec);
+        if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
+            error = "cannot create " + dir.string() + ": " + std::strerror(errno);
+            return false;
+        }
+    }
     return WriteWhole(dir / "Sessio.ini", session, error) &&
            WriteWhole(dir / "VeskTerm.ini", terminal, error);
 }
