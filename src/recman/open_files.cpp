@@ -282,6 +282,11 @@ std::int16_t SqliteStatus(int rc) {
 
 std::int16_t OpenRecordFile(const std::string& path, const std::string& owner, std::int8_t mode,
                             std::uint32_t& index) {
+    // SQLite's count of the memory it uses takes a global lock around every
+    // allocation; nothing here reads it. Only possible before SQLite's first
+    // use in the process (later it fails, harmlessly).
+    static const bool counting_off = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
+    (void)counting_off;
     if (mode != kOpenNormal && mode != kOpenReadOnly && mode != kOpenExclusive) {
         return kRmInvalidKeyNumber;
     }
