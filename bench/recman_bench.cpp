@@ -359,14 +359,32 @@ std::string SampleImage(const std::string& key) {
     return SortImage(spec, spec.keys[0], key);
 }
 
-void LmdbSeek(benchmark::State& state) {
-    Lmdb& lmdb = LmdbFile();
-    std::vector<std::string> images;
-    for (const std::string& key : SampleKeys()) images.push_back(SampleImage(key));
+// A read transaction of the environment with one cursor in it; reset at
+// once when fresh (each call then renews it).
+struct LmdbReader {
     MDB_txn* txn = nullptr;
     MDB_cursor* cursor = nullptr;
-    mdb_txn_begin(lmdb.env, nullptr, MDB_RDONLY, &txn);
-    mdb_cursor_open(txn, lmdb.dbi, &cursor);
+    LmdbReader(Lmdb& lmdb, bool fresh) {
+        mdb_txn_begin(lmdb.env, nullptr, MDB_RDONLY, &txn);
+        mdb_cursor_open(txn, lmdb.dbi, &cursor);
+        if (fresh) mdb_txn_reset(txn);
+    }
+    ~LmdbReader() {
+        mdb_cursor_close(cursor);
+        mdb_txn_abort(txn);
+    }
+};
+
+std::vector<std::string> SampleImages() {
+    std::vector<std::string> images;
+    for (const std::string& key : SampleKeys()) images.push_back(SampleImage(key));
+    return images;
+}
+
+void LmdbSeek(benchmark::State& state) {
+    const std::vector<std::string> images = SampleImages();
+    LmdbReader reader(LmdbFile(), false);
+    MDB_cursor* cursor = reader.cursor;
     char data[1536];
     std::size_t i = 0;
     for (auto _ : state) {
@@ -376,16 +394,11 @@ void LmdbSeek(benchmark::State& state) {
             std::memcpy(data, v.mv_data, v.mv_size);
         benchmark::DoNotOptimize(data);
     }
-    mdb_cursor_close(cursor);
-    mdb_txn_abort(txn);
 }
 
 void LmdbStep(benchmark::State& state, bool forward) {
-    Lmdb& lmdb = LmdbFile();
-    MDB_txn* txn = nullptr;
-    MDB_cursor* cursor = nullptr;
-    mdb_txn_begin(lmdb.env, nullptr, MDB_RDONLY, &txn);
-    mdb_cursor_open(txn, lmdb.dbi, &cursor);
+    LmdbReader reader(LmdbFile(), false);
+    MDB_cursor* cursor = reader.cursor;
     MDB_val k{}, v{};
     char data[1536];
     for (auto _ : state) {
@@ -395,19 +408,14 @@ void LmdbStep(benchmark::State& state, bool forward) {
         std::memcpy(data, v.mv_data, v.mv_size);
         benchmark::DoNotOptimize(data);
     }
-    mdb_cursor_close(cursor);
-    mdb_txn_abort(txn);
 }
 
 // Each call renews the read snapshot and seeks again from the last key:
 // what stepping costs when every call must see the latest commits.
 void LmdbFreshSnapshotNext(benchmark::State& state) {
-    Lmdb& lmdb = LmdbFile();
-    MDB_txn* txn = nullptr;
-    MDB_cursor* cursor = nullptr;
-    mdb_txn_begin(lmdb.env, nullptr, MDB_RDONLY, &txn);
-    mdb_cursor_open(txn, lmdb.dbi, &cursor);
-    mdb_txn_reset(txn);
+    LmdbReader reader(LmdbFile(), true);
+    MDB_txn* txn = reader.txn;
+    MDB_cursor* cursor = reader.cursor;
     std::string last;
     char data[1536];
     for (auto _ : state) {
@@ -423,19 +431,13 @@ void LmdbFreshSnapshotNext(benchmark::State& state) {
         benchmark::DoNotOptimize(data);
         mdb_txn_reset(txn);
     }
-    mdb_cursor_close(cursor);
-    mdb_txn_abort(txn);
 }
 
 void LmdbFreshSnapshotSeek(benchmark::State& state) {
-    Lmdb& lmdb = LmdbFile();
-    std::vector<std::string> images;
-    for (const std::string& key : SampleKeys()) images.push_back(SampleImage(key));
-    MDB_txn* txn = nullptr;
-    MDB_cursor* cursor = nullptr;
-    mdb_txn_begin(lmdb.env, nullptr, MDB_RDONLY, &txn);
-    mdb_cursor_open(txn, lmdb.dbi, &cursor);
-    mdb_txn_reset(txn);
+    const std::vector<std::string> images = SampleImages();
+    LmdbReader reader(LmdbFile(), true);
+    MDB_txn* txn = reader.txn;
+    MDB_cursor* cursor = reader.cursor;
     char data[1536];
     std::size_t i = 0;
     for (auto _ : state) {
@@ -448,8 +450,6 @@ void LmdbFreshSnapshotSeek(benchmark::State& state) {
         benchmark::DoNotOptimize(data);
         mdb_txn_reset(txn);
     }
-    mdb_cursor_close(cursor);
-    mdb_txn_abort(txn);
 }
 
 #endif  // LUDRAKEN_HAVE_LMDB

@@ -103,7 +103,8 @@ double SecondsToMarker(const std::string& program, const std::vector<std::string
         if (n <= 0) break;
         seen.append(bytes, static_cast<std::size_t>(n));
         if (seen.find(marker) != std::string::npos) {
-            seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            seconds =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             break;
         }
     }
