@@ -26,16 +26,18 @@ deb=$(ls build-package/ludraken_*.deb)
 echo "package: $deb, $(stat -c %s "$deb") bytes," \
   "installed size $(dpkg-deb -f "$deb" Installed-Size) KiB"
 dpkg-deb -f "$deb" Package Version Architecture Depends Recommends Section
-# Errors fail the build; warnings and notes are shown.
-lintian --allow-root --fail-on error --display-info "$deb" || {
+# Errors fail the build; warnings and notes are shown. lintian leaves a
+# cache file in its temporary directory: it gets one of its own, removed.
+root=$(mktemp -d build-package/root.XXXXXX)
+lintian_tmp=$(mktemp -d build-package/lintian.XXXXXX)
+trap 'rm -rf "$root" "$lintian_tmp"' EXIT
+TMPDIR=$(realpath "$lintian_tmp") lintian --allow-root --fail-on error --display-info "$deb" || {
   echo "lintian found errors in $deb" >&2
   exit 1
 }
 echo "lintian: no errors"
 
 # The version in the package is the one the program reports.
-root=$(mktemp -d build-package/root.XXXXXX)
-trap 'rm -rf "$root"' EXIT
 dpkg -x "$deb" "$root"
 [ "$("$root/usr/bin/ludraken" --version)" = "ludraken $(dpkg-deb -f "$deb" Version)" ] || {
   echo "ludraken --version does not match the package's version" >&2
