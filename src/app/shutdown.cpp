@@ -10,6 +10,7 @@
 namespace {
 
 std::vector<void (*)()> end_actions;
+const char* program_name = "ludraken";
 
 }  // namespace
 
@@ -17,6 +18,10 @@ void AtProgramEnd(void (*action)()) {
     if (action == nullptr) return;
     if (std::find(end_actions.begin(), end_actions.end(), action) != end_actions.end()) return;
     end_actions.push_back(action);
+}
+
+void SetProgramName(const char* name) {
+    if (name != nullptr) program_name = name;
 }
 
 void EndProgramWithMessage(const Text& message) {
@@ -28,6 +33,6 @@ void EndProgramWithMessage(const Text& message) {
         action();
     }
     // The message is a program text (code page 850); the terminal speaks UTF-8.
-    std::fprintf(stderr, "ludraken: %s\n", Cp850ToUtf8(message).c_str());
+    std::fprintf(stderr, "%s: %s\n", program_name, Cp850ToUtf8(message).c_str());
     std::exit(1);
 }

@@ -9,6 +9,10 @@
 
 [[noreturn]] void EndProgramWithMessage(const Text& message);
 
+// The name the message starts with ("ludraken" unless set): the data tool
+// shares the program's layers and names itself.
+void SetProgramName(const char* name);
+
 // Registers an action for EndProgramWithMessage, which runs them in the
 // reverse order of registration, as atexit does: what started later ends
 // first, so the data files (opened after the console started) close while

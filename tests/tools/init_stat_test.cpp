@@ -129,4 +129,22 @@ TEST(InitInstallation, ARootThatIsNoInstallationIsNamed) {
     EXPECT_FALSE(std::filesystem::exists(missing)) << "nothing is created by the attempts";
 }
 
+// A Vesk.ini that is a link to a device is refused at once, with this
+// tool's name, and never read until memory runs out.
+TEST(InitInstallation, AVeskIniThatIsADeviceIsRefused) {
+    ScratchDir dir;
+    const std::string root = dir / "G";
+    ASSERT_EQ(RunTool({"init", root}).exit_code, 0);
+    fs::remove(root + "/Vesk.ini");
+    fs::create_symlink("/dev/zero", root + "/Vesk.ini");
+    for (const char* command : {"init", "stat"}) {
+        std::vector<std::string> arguments = {command, root};
+        if (std::string(command) == "stat") arguments.push_back("receipts");
+        const RunResult run = RunTool(arguments);
+        EXPECT_EQ(run.exit_code, 1) << command;
+        EXPECT_EQ(run.err.rfind("ludraken-data: ", 0), 0u) << command << ": " << run.err;
+        EXPECT_NE(run.err.find("Vesk.ini"), std::string::npos) << command << ": " << run.err;
+    }
+}
+
 }  // namespace

@@ -10,6 +10,7 @@
 #include <iterator>
 
 #include "app/ini_reader.h"
+#include "app/safe_files.h"
 #include "app/session_config.h"
 #include "data/record_layouts.h"
 #include "format/dates.h"
@@ -145,10 +146,15 @@ void UseInstallationData(const std::string& root) {
 }
 
 bool InstallProgramFiles(const std::string& root, std::string& error) {
+    // The [Dades] section of the Vesk.ini there is kept. Read bounded, as the
+    // program reads it: a link to a device must not be read for ever.
+    const std::string vesk_ini = (fs::path(root) / "Vesk.ini").string();
     std::string old_ini;
-    {
-        std::ifstream in(fs::path(root) / "Vesk.ini", std::ios::binary);
-        old_ini.assign(std::istreambuf_iterator<char>(in), {});
+    const ReadOutcome read = ReadBoundedFile(vesk_ini, kMaxWholeFileBytes, old_ini);
+    if (read != ReadOutcome::kRead && read != ReadOutcome::kMissing) {
+        error = vesk_ini + ": not a readable regular file of at most " +
+                std::to_string(kMaxWholeFileBytes / 1024) + " KiB; nothing was changed";
+        return false;
     }
     if (!WriteWhole(fs::path(root) / "Vesk.ini", VeskIniText() + DadesSection(old_ini), error)) {
         return false;

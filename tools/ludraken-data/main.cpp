@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/shutdown.h"
 #include "csv_transfer.h"
 #include "demo_data.h"
 #include "installation.h"
@@ -202,6 +203,9 @@ int Import(const std::string& root, const TableDef& table, const std::vector<std
 }
 
 int Run(int argc, char** argv) {
+    // A failure deep in the shared layers (an installation file that must
+    // not be read) ends the run with this tool's name on the message.
+    SetProgramName("ludraken-data");
     const std::vector<std::string> all(argv + 1, argv + argc);
     if (!all.empty() && (all[0] == "--help" || all[0] == "-h" || all[0] == "help")) {
         std::fputs(kUsage, stdout);

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <vector>
 
 #include "app/ini_reader.h"
+#include "app/safe_files.h"
 #include "app/session_config.h"
 #include "installation.h"
 #include "recman/record_manager.h"
@@ -48,10 +48,11 @@ std::uint32_t RecordCount(TableFile& file, Buffers& b, std::int16_t& status) {
 // The installation's own dictionary ddf/<base>.xdf when it reads, else the
 // tool's definition of the table.
 FileSpec SpecOf(const std::string& root, const TableDef& table) {
-    std::ifstream in(DictionaryPath(root, table), std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    std::string bytes;
     FileSpec spec;
-    if (bytes.size() >= 2) {
+    if (ReadBoundedFile(DictionaryPath(root, table), kMaxWholeFileBytes, bytes) ==
+            ReadOutcome::kRead &&
+        bytes.size() >= 2) {
         const std::size_t n = static_cast<unsigned char>(bytes[0]) |
                               static_cast<std::size_t>(static_cast<unsigned char>(bytes[1])) << 8;
         if (bytes.size() >= 2 + n &&
