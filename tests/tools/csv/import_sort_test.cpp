@@ -151,6 +151,24 @@ class ImportSort : public testing::Test {
                            error, options);
     }
 
+    // An installation holding 30 receipts already, what it exports and the
+    // bytes of its data directory, and an empty scratch directory: what a
+    // failed import must leave exactly as it was.
+    struct Imported {
+        std::string root, records, scratch;
+        std::map<std::string, std::string> files;
+    };
+    Imported ImportedBefore() {
+        Imported before;
+        before.root = NewRoot();
+        std::string error;
+        EXPECT_TRUE(Import(before.root, Csv(Receipts(30)), {}, error)) << error;
+        before.records = Export(before.root);
+        before.files = Files(before.root + "/DADES");
+        before.scratch = dir_.MakeDir("scratch");
+        return before;
+    }
+
     static ImportOptions SmallRuns(std::size_t merge_width, const std::string& scratch) {
         ImportOptions options;
         options.sort.run_bytes = kSmallRun;
@@ -191,12 +209,10 @@ TEST_F(ImportSort, RowsOutOfOrderComeOutSortedWithEqualKeysInTheirOrder) {
 }
 
 TEST_F(ImportSort, ABadRowOrAFailingScratchFileWritesNothingAndLeavesNothing) {
-    const std::string root = NewRoot();
+    const Imported old = ImportedBefore();
+    const std::string& root = old.root;
+    const std::string& scratch = old.scratch;
     std::string error;
-    ASSERT_TRUE(Import(root, Csv(Receipts(30)), {}, error)) << error;
-    const std::string old_records = Export(root);
-    const std::map<std::string, std::string> before = Files(root + "/DADES");
-    const std::string scratch = dir_.MakeDir("scratch");
     const std::string shuffled = Csv(Shuffled(Receipts(600)));
     const struct {
         const char* what;
@@ -218,20 +234,18 @@ TEST_F(ImportSort, ABadRowOrAFailingScratchFileWritesNothingAndLeavesNothing) {
         EXPECT_NE(error.find("; nothing was written"), std::string::npos)
             << c.what << ": " << error;
         EXPECT_TRUE(fs::is_empty(scratch)) << c.what;
-        EXPECT_TRUE(Files(root + "/DADES") == before) << c.what;
+        EXPECT_TRUE(Files(root + "/DADES") == old.files) << c.what;
     }
-    EXPECT_EQ(Export(root), old_records);
+    EXPECT_EQ(Export(root), old.records);
 }
 
 // A disk that fills while the runs are written: the file size limit makes
 // the scratch file's writes fail as a full disk would, in a child process.
 TEST_F(ImportSort, AFullDiskWhileSortingIsReportedAndWritesNothing) {
-    const std::string root = NewRoot();
+    const Imported old = ImportedBefore();
+    const std::string& root = old.root;
+    const std::string& scratch = old.scratch;
     std::string error;
-    ASSERT_TRUE(Import(root, Csv(Receipts(30)), {}, error)) << error;
-    const std::string old_records = Export(root);
-    const std::map<std::string, std::string> before = Files(root + "/DADES");
-    const std::string scratch = dir_.MakeDir("scratch");
     const std::string path = dir_.Write("import.csv", Csv(Shuffled(Receipts(600))));
     int pipe_fds[2];
     ASSERT_EQ(::pipe(pipe_fds), 0);
@@ -262,8 +276,8 @@ TEST_F(ImportSort, AFullDiskWhileSortingIsReportedAndWritesNothing) {
         << answer;
     EXPECT_NE(answer.find("; nothing was written"), std::string::npos) << answer;
     EXPECT_TRUE(fs::is_empty(scratch));
-    EXPECT_TRUE(Files(root + "/DADES") == before);
-    EXPECT_EQ(Export(root), old_records);
+    EXPECT_TRUE(Files(root + "/DADES") == old.files);
+    EXPECT_EQ(Export(root), old.records);
 }
 
 // The text is read once, in key order or not: besides the first line, read
