@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "recman/current_record.h"
 #include "recman/file_spec.h"
 #include "recman/pg_connection.h"
 
@@ -100,16 +101,6 @@ struct ServerFile {
 
     ServerRun run;
 };
-
-inline std::uint32_t LittleEndian32(const char* p) {
-    std::uint32_t v = 0;
-    for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(p[i]);
-    return v;
-}
-
-inline void PutLittleEndian32(char* p, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-}
 
 // The key of a record's single-record lock: the table and the position.
 inline std::int64_t RecordLockKey(const ServerFile& file, std::int64_t position) {

@@ -50,25 +50,6 @@ std::int16_t Failed(ServerFile& file, ServerOutcome outcome) {
     return ServerStatus(file.conn, outcome);
 }
 
-// Writes the record reached into the caller's buffers and makes it current.
-std::int16_t Deliver(ServerFile& file, std::int8_t key_number, std::int64_t position,
-                     std::string record, std::string image, char* data, std::uint32_t& data_length,
-                     char* key) {
-    record.resize(file.spec.record_length, ' ');
-    const std::string raw_key = RecordKey(file.spec.keys[key_number], record.data());
-    const std::uint32_t n = std::min<std::uint32_t>(data_length, file.spec.record_length);
-    if (data != nullptr) std::memcpy(data, record.data(), n);
-    const bool short_buffer = data_length < file.spec.record_length;
-    data_length = n;
-    if (key != nullptr) std::memcpy(key, raw_key.data(), raw_key.size());
-    file.key_number = key_number;
-    file.position = position;
-    file.deleted = false;
-    file.record = std::move(record);
-    file.image = std::move(image);
-    return short_buffer ? kRmDataBufferTooShort : kRmOk;
-}
-
 // Sends the transaction's inserts not sent yet.
 std::int16_t SendPending(ServerFile& file) {
     if (file.pending.empty()) return kRmOk;
@@ -179,8 +160,8 @@ std::int16_t KeyedGet(ServerFile& file, std::int16_t operation, bool lock, char*
                 ServerRun& run = file.run;
                 run.at = forward ? run.at + 1 : run.at - 1;
                 const RunRow& row = run.rows[run.at];
-                return Deliver(file, key_number, row.position, row.data, row.image, data,
-                               data_length, key);
+                return DeliverRecord(file, key_number, row.position, row.data, row.image, data,
+                                     data_length, key);
             }
             seek = forward ? RunSeek::kAfter : RunSeek::kBefore;
             image = file.image;
@@ -218,7 +199,8 @@ std::int16_t KeyedGet(ServerFile& file, std::int16_t operation, bool lock, char*
     }
     run.at = at;
     const RunRow& row = run.rows[at];
-    return Deliver(file, key_number, row.position, row.data, row.image, data, data_length, key);
+    return DeliverRecord(file, key_number, row.position, row.data, row.image, data, data_length,
+                         key);
 }
 
 // Reads the record stored at position; 0, 43 or a status.
@@ -262,8 +244,8 @@ std::int16_t GetDirect(ServerFile& file, bool lock, char* data, std::uint32_t& d
     record.resize(file.spec.record_length, ' ');
     const KeySpec& spec_key = file.spec.keys[key_number];
     std::string image = SortImage(file.spec, spec_key, RecordKey(spec_key, record.data()));
-    return Deliver(file, key_number, position, std::move(record), std::move(image), data,
-                   data_length, key);
+    return DeliverRecord(file, key_number, position, std::move(record), std::move(image), data,
+                         data_length, key);
 }
 
 // A write outside a transaction is a transaction of its own on the server;
@@ -427,7 +409,8 @@ std::int16_t Insert(ServerFile& file, const char* data, std::uint32_t data_lengt
     if (status == kRmOk) status = write.Commit();
     if (status != kRmOk) return status;
     std::uint32_t length = file.spec.record_length;
-    return Deliver(file, key_number, position, record, images[key_number], nullptr, length, key);
+    return DeliverRecord(file, key_number, position, record, images[key_number], nullptr, length,
+                         key);
 }
 
 std::int16_t Update(ServerFile& file, const char* data, std::uint32_t data_length, char* key,
@@ -463,8 +446,8 @@ std::int16_t Update(ServerFile& file, const char* data, std::uint32_t data_lengt
     status = write.Commit();
     if (status != kRmOk) return status;
     std::uint32_t length = file.spec.record_length;
-    return Deliver(file, key_number, file.position, record, images[key_number], nullptr, length,
-                   key);
+    return DeliverRecord(file, key_number, file.position, record, images[key_number], nullptr,
+                         length, key);
 }
 
 std::int16_t Delete(ServerFile& file) {
@@ -494,16 +477,7 @@ std::int16_t Stat(ServerFile& file, char* data, std::uint32_t& data_length, char
     if (outcome != ServerOutcome::kOk) return Failed(file, outcome);
     if (r.Rows() != 1) return kRmIoError;
     const std::int64_t count = r.Int8(0, 0) + (file.in_transaction ? file.count_delta : 0);
-    const std::string answer = StatAnswer(file.spec, static_cast<std::uint32_t>(count));
-    if (data == nullptr || data_length < answer.size()) return kRmDataBufferTooShort;
-    std::memcpy(data, answer.data(), answer.size());
-    data_length = static_cast<std::uint32_t>(answer.size());
-    if (key != nullptr && key_length > 0) {
-        const std::size_t n = std::min<std::size_t>(file.path.size(), key_length - 1u);
-        std::memcpy(key, file.path.data(), n);
-        key[n] = '\0';
-    }
-    return kRmOk;
+    return AnswerStat(file.spec, file.path, count, data, data_length, key, key_length);
 }
 
 std::int16_t BeginTransaction(ServerFile& file) {
@@ -541,14 +515,6 @@ std::int16_t EndTransaction(ServerFile& file) {
     }
     DropTransaction(file);
     return status;
-}
-
-std::int16_t GetPosition(ServerFile& file, char* data, std::uint32_t& data_length) {
-    if (file.position == 0 || file.deleted) return kRmNoCurrentRecord;
-    if (data == nullptr || data_length < 4) return kRmDataBufferTooShort;
-    PutLittleEndian32(data, static_cast<std::uint32_t>(file.position));
-    data_length = 4;
-    return kRmOk;
 }
 
 }  // namespace
@@ -595,7 +561,7 @@ std::int16_t ServerOperation(ServerFile& file, std::int16_t operation, bool lock
             DropTransaction(file);
             return kRmOk;
         case kOpGetPosition:
-            return GetPosition(file, data, data_length);
+            return AnswerPosition(file, data, data_length);
         case kOpGetDirect:
             return GetDirect(file, lock, data, data_length, key, key_number);
         case kOpUnlock:

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <optional>
 
+#include "recman/current_record.h"
 #include "recman/file_locks.h"
 #include "recman/open_files.h"
 #include "recman/pg_storage.h"
@@ -17,26 +18,16 @@ namespace {
 // Position block: "RMpb", handle index, generation, key number, position.
 constexpr char kBlockMagic[4] = {'R', 'M', 'p', 'b'};
 
-std::uint32_t Get32(const char* p) {
-    std::uint32_t v = 0;
-    for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(p[i]);
-    return v;
-}
-
-void Put32(char* p, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-}
-
 OpenFile* FileOfBlock(const char* block, std::uint32_t* index_out = nullptr) {
     if (block == nullptr || std::memcmp(block, kBlockMagic, 4) != 0) return nullptr;
-    const std::uint32_t index = Get32(block + 4);
+    const std::uint32_t index = LittleEndian32(block + 4);
     if (index_out) *index_out = index;
-    return FindRecordFile(index, Get32(block + 8));
+    return FindRecordFile(index, LittleEndian32(block + 8));
 }
 
 void MirrorBlock(char* block, const OpenFile& file) {
     block[12] = static_cast<char>(file.key_number);
-    Put32(block + 16, static_cast<std::uint32_t>(file.position));
+    PutLittleEndian32(block + 16, static_cast<std::uint32_t>(file.position));
 }
 
 // The text of a zero-terminated or length-limited buffer.
@@ -70,25 +61,6 @@ std::int16_t Run(sqlite3_stmt* stmt) {
     return rc == SQLITE_DONE || rc == SQLITE_ROW ? kRmOk : SqliteStatus(rc);
 }
 
-// Writes the record reached into the caller's buffers and makes it current.
-std::int16_t Deliver(OpenFile& file, std::int8_t key_number, std::int64_t position,
-                     std::string record, std::string image, char* data, std::uint32_t& data_length,
-                     char* key) {
-    const KeySpec& spec_key = file.spec.keys[key_number];
-    const std::string raw_key = RecordKey(spec_key, record.data());
-    const std::uint32_t n = std::min<std::uint32_t>(data_length, file.spec.record_length);
-    if (data != nullptr) std::memcpy(data, record.data(), n);
-    const bool short_buffer = data_length < file.spec.record_length;
-    data_length = n;
-    if (key != nullptr) std::memcpy(key, raw_key.data(), raw_key.size());
-    file.key_number = key_number;
-    file.position = position;
-    file.deleted = false;
-    file.record = std::move(record);
-    file.image = std::move(image);
-    return short_buffer ? kRmDataBufferTooShort : kRmOk;
-}
-
 // Takes the single-record lock of position for a Get with the lock bias,
 // releasing the one held before. 84 when another open holds it.
 std::int16_t LockRecord(OpenFile& file, std::int64_t position) {
@@ -105,12 +77,6 @@ std::int16_t LockRecord(OpenFile& file, std::int64_t position) {
 void UnlockRecord(OpenFile& file) {
     if (file.locked_position != 0) UnlockByte(file.lock_fd, RecordLockByte(file.locked_position));
     file.locked_position = 0;
-}
-
-std::string Padded(const std::string& record, std::size_t length) {
-    std::string out = record;
-    out.resize(length, ' ');
-    return out;
 }
 
 // The navigation Gets, in the order of their operation codes.
@@ -239,9 +205,8 @@ std::int16_t KeyedGet(OpenFile& file, Seek seek, bool lock, char* data, std::uin
     }
     if (status != kRmOk) return status;
     if (lock && (status = LockRecord(file, position)) != kRmOk) return status;
-    record.resize(file.spec.record_length, ' ');
-    return Deliver(file, key_number, position, std::move(record), std::move(found_image), data,
-                   data_length, key);
+    return DeliverRecord(file, key_number, position, std::move(record), std::move(found_image),
+                         data, data_length, key);
 }
 
 // Reads the record stored at position; 0, 43 or a status.
@@ -254,7 +219,7 @@ std::int16_t ReadStored(OpenFile& file, std::int64_t position, std::string& reco
     if (rc == SQLITE_ROW) {
         const void* blob = sqlite3_column_blob(stmt, 0);
         record.assign(blob ? static_cast<const char*>(blob) : "", sqlite3_column_bytes(stmt, 0));
-        record = Padded(record, file.spec.record_length);
+        record.resize(file.spec.record_length, ' ');
     } else {
         status = rc == SQLITE_DONE ? kRmInvalidPosition : SqliteStatus(rc);
     }
@@ -267,7 +232,7 @@ std::int16_t GetDirect(OpenFile& file, bool lock, char* data, std::uint32_t& dat
                        std::int8_t key_number) {
     if (!ValidKey(file, key_number)) return kRmInvalidKeyNumber;
     if (data == nullptr || data_length < 4) return kRmDataBufferTooShort;
-    const std::int64_t position = Get32(data);
+    const std::int64_t position = LittleEndian32(data);
     if (position == 0) return kRmInvalidPosition;
     if (lock && ByteLockedByOther(file.lock_fd, kWriteLockByte, false)) return kRmFileLocked;
     std::optional<PlainRead> plain;
@@ -282,8 +247,8 @@ std::int16_t GetDirect(OpenFile& file, bool lock, char* data, std::uint32_t& dat
     if (lock && (status = LockRecord(file, position)) != kRmOk) return status;
     const KeySpec& spec_key = file.spec.keys[key_number];
     std::string image = SortImage(file.spec, spec_key, RecordKey(spec_key, record.data()));
-    return Deliver(file, key_number, position, std::move(record), std::move(image), data,
-                   data_length, key);
+    return DeliverRecord(file, key_number, position, std::move(record), std::move(image), data,
+                         data_length, key);
 }
 
 // A write runs inside the open's transaction when one is active (in a
@@ -376,7 +341,7 @@ std::int16_t WriteCount(OpenFile& file, std::int64_t delta) {
 
 // Counts a record in or out. Inside a transaction the change is kept in
 // memory and written once at its end: a bulk load then costs no update of
-// the spec row per record.
+// the file's count for every record.
 std::int16_t AddCount(OpenFile& file, int delta) {
     if (!file.in_transaction) return WriteCount(file, delta);
     file.count_change += delta;
@@ -463,7 +428,8 @@ std::int16_t Insert(OpenFile& file, const char* data, std::uint32_t& data_length
     }
     if (status != kRmOk) return status;
     std::uint32_t length = file.spec.record_length;
-    return Deliver(file, key_number, position, record, images[key_number], nullptr, length, key);
+    return DeliverRecord(file, key_number, position, record, images[key_number], nullptr, length,
+                         key);
 }
 
 // The checks common to Update and Delete: a current record that still
@@ -509,8 +475,8 @@ std::int16_t Update(OpenFile& file, const char* data, std::uint32_t& data_length
     if (status == kRmOk) status = scope.Commit();
     if (status != kRmOk) return status;
     std::uint32_t length = file.spec.record_length;
-    return Deliver(file, key_number, file.position, record, images[key_number], nullptr, length,
-                   key);
+    return DeliverRecord(file, key_number, file.position, record, images[key_number], nullptr,
+                         length, key);
 }
 
 std::int16_t Delete(OpenFile& file) {
@@ -549,16 +515,7 @@ std::int16_t Stat(OpenFile& file, char* data, std::uint32_t& data_length, char* 
         rc == SQLITE_ROW ? sqlite3_column_int64(stmt, 0) + file.count_change : 0;
     sqlite3_reset(stmt);
     if (rc != SQLITE_ROW) return SqliteStatus(rc);
-    const std::string answer = StatAnswer(file.spec, static_cast<std::uint32_t>(count));
-    if (data == nullptr || data_length < answer.size()) return kRmDataBufferTooShort;
-    std::memcpy(data, answer.data(), answer.size());
-    data_length = static_cast<std::uint32_t>(answer.size());
-    if (key != nullptr && key_length > 0) {
-        const std::size_t n = std::min<std::size_t>(file.path.size(), key_length - 1u);
-        std::memcpy(key, file.path.data(), n);
-        key[n] = '\0';
-    }
-    return kRmOk;
+    return AnswerStat(file.spec, file.path, count, data, data_length, key, key_length);
 }
 
 std::int16_t Transaction(OpenFile& file, std::int16_t operation) {
@@ -607,8 +564,8 @@ std::int16_t OpenCall(char* block, char* data, std::uint32_t data_length, char* 
     if (status != kRmOk) return status;
     std::memset(block, 0, kRmPositionBlockSize);
     std::memcpy(block, kBlockMagic, 4);
-    Put32(block + 4, index);
-    Put32(block + 8, RecordFileGeneration(index));
+    PutLittleEndian32(block + 4, index);
+    PutLittleEndian32(block + 8, RecordFileGeneration(index));
     return kRmOk;
 }
 
@@ -696,11 +653,7 @@ std::int16_t RecordCall(std::int16_t operation, char* position_block, char* data
             status = Transaction(*file, operation);
             break;
         case kOpGetPosition:
-            if (file->position == 0 || file->deleted) return kRmNoCurrentRecord;
-            if (data == nullptr || data_length < 4) return kRmDataBufferTooShort;
-            Put32(data, static_cast<std::uint32_t>(file->position));
-            data_length = 4;
-            return kRmOk;
+            return AnswerPosition(*file, data, data_length);
         case kOpGetDirect:
             status = GetDirect(*file, lock, data, data_length, key, key_number);
             break;
