@@ -1,6 +1,6 @@
 // What the benchmarks of the receipts screen and of the storages share: the
-// receipts they fill a data file with, and a record manager call with its
-// own buffers.
+// receipts they fill a data file with, a record manager call with its own
+// buffers, and opening and creating a data file of one key.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +10,7 @@
 
 #include "app/packed_digits.h"
 #include "data/record_layouts.h"
+#include "recman/file_spec.h"
 #include "recman/record_manager.h"
 
 namespace bench {
@@ -43,5 +44,38 @@ struct Engine {
         return RecordCall(op, block, data, length, key, 255, 0);
     }
 };
+
+// Opens the data file at path with the programs' owner name.
+inline std::int16_t OpenPath(Engine& e, const std::string& path, std::int8_t mode) {
+    const std::string owner = std::string(layout::kDataOwner) + '\0';
+    std::memcpy(e.data, owner.data(), owner.size());
+    std::memcpy(e.key, path.c_str(), path.size() + 1);
+    std::uint32_t length = static_cast<std::uint32_t>(owner.size());
+    return RecordCall(kOpOpen, e.block, e.data, length, e.key,
+                      static_cast<std::uint8_t>(path.size()), mode);
+}
+
+// Creates (or replaces) the data file at path: records of record_length
+// bytes, one key over the first key_length bytes.
+inline std::int16_t CreatePath(const std::string& path, std::uint16_t record_length,
+                               std::uint16_t key_length, bool duplicates) {
+    FileSpec spec;
+    spec.record_length = record_length;
+    spec.page_size = 4096;
+    spec.owner = layout::kDataOwner;
+    KeySpec key;
+    key.segments.push_back(
+        {0, key_length, static_cast<std::uint16_t>(duplicates ? kSegDuplicates : 0)});
+    key.length = key_length;
+    key.duplicates = duplicates;
+    spec.keys.push_back(key);
+    std::string buffer = FileSpecBuffer(spec);
+    std::uint32_t length = static_cast<std::uint32_t>(buffer.size());
+    buffer.resize(1536, ' ');
+    Engine e;
+    std::string name = path;
+    return RecordCall(kOpCreate, e.block, buffer.data(), length, name.data(),
+                      static_cast<std::uint8_t>(name.size()), kCreateReplace);
+}
 
 }  // namespace bench

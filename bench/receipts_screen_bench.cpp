@@ -25,7 +25,9 @@
 namespace {
 
 namespace rec = layout::receipt;
+using bench::CreatePath;
 using bench::Engine;
+using bench::OpenPath;
 
 constexpr std::uint32_t kReceipts = 1000000;
 // Estate 1 has the first 200,000 receipts (over 4,700 pages); estates 2 to
@@ -42,39 +44,9 @@ Text Code4(std::uint32_t value) {
     return PackDigits(digits);
 }
 
-std::int16_t OpenFile(Engine& e, const std::string& path, std::int8_t mode) {
-    const std::string owner = std::string(layout::kDataOwner) + '\0';
-    std::memcpy(e.data, owner.data(), owner.size());
-    std::memcpy(e.key, path.c_str(), path.size() + 1);
-    std::uint32_t length = static_cast<std::uint32_t>(owner.size());
-    return RecordCall(kOpOpen, e.block, e.data, length, e.key,
-                      static_cast<std::uint8_t>(path.size()), mode);
-}
-
-void CreateFile(const std::string& path, std::uint16_t record_length, std::uint16_t key_length,
-                bool duplicates) {
-    FileSpec spec;
-    spec.record_length = record_length;
-    spec.page_size = 4096;
-    spec.owner = layout::kDataOwner;
-    KeySpec key;
-    key.segments.push_back(
-        {0, key_length, static_cast<std::uint16_t>(duplicates ? kSegDuplicates : 0)});
-    key.length = key_length;
-    key.duplicates = duplicates;
-    spec.keys.push_back(key);
-    std::string buffer = FileSpecBuffer(spec);
-    std::uint32_t length = static_cast<std::uint32_t>(buffer.size());
-    buffer.resize(1536, ' ');
-    Engine e;
-    std::string name = path;
-    RecordCall(kOpCreate, e.block, buffer.data(), length, name.data(),
-               static_cast<std::uint8_t>(name.size()), kCreateReplace);
-}
-
 bool HasAllReceipts(const std::string& path) {
     Engine e;
-    if (!std::filesystem::exists(path) || OpenFile(e, path, kOpenNormal) != 0) return false;
+    if (!std::filesystem::exists(path) || OpenPath(e, path, kOpenNormal) != 0) return false;
     std::uint32_t length = 1536;
     std::uint32_t count = 0;
     if (RecordCall(kOpStat, e.block, e.data, length, e.key, 255, 0) == 0) {
@@ -89,13 +61,13 @@ void EnsureInstallation() {
     const std::string dades = Root() + "DADES/";
     std::filesystem::create_directories(dades);
     if (!std::filesystem::exists(dades + "PropietV.dat")) {
-        CreateFile(dades + "PropietV.dat", layout::owner::kSize, 2, false);
+        CreatePath(dades + "PropietV.dat", layout::owner::kSize, 2, false);
     }
     const std::string receipts = dades + "CobramV.dat";
     if (HasAllReceipts(receipts)) return;
-    CreateFile(receipts, rec::kSize, rec::kKeySize, true);
+    CreatePath(receipts, rec::kSize, rec::kKeySize, true);
     Engine e;
-    OpenFile(e, receipts, kOpenExclusive);
+    OpenPath(e, receipts, kOpenExclusive);
     e.Call(kOpBeginTransaction);
     for (std::uint32_t n = 0; n < kReceipts; ++n) {
         const std::string bytes = bench::Receipt(n, kBigEstate);

@@ -36,7 +36,9 @@
 namespace {
 
 namespace rec = layout::receipt;
+using bench::CreatePath;
 using bench::Engine;
+using bench::OpenPath;
 
 enum class Storage { kFiles, kServer };
 
@@ -75,36 +77,6 @@ bool Use(Storage storage) {
     DataSchema = "bench";
     SetRecordServer(DataServer, DataSchema);
     return true;
-}
-
-std::int16_t OpenPath(Engine& e, const std::string& path, std::int8_t mode) {
-    const std::string owner = std::string(layout::kDataOwner) + '\0';
-    std::memcpy(e.data, owner.data(), owner.size());
-    std::memcpy(e.key, path.c_str(), path.size() + 1);
-    std::uint32_t length = static_cast<std::uint32_t>(owner.size());
-    return RecordCall(kOpOpen, e.block, e.data, length, e.key,
-                      static_cast<std::uint8_t>(path.size()), mode);
-}
-
-std::int16_t CreatePath(const std::string& path, std::uint16_t record_length,
-                        std::uint16_t key_length, bool duplicates) {
-    FileSpec spec;
-    spec.record_length = record_length;
-    spec.page_size = 4096;
-    spec.owner = layout::kDataOwner;
-    KeySpec key;
-    key.segments.push_back(
-        {0, key_length, static_cast<std::uint16_t>(duplicates ? kSegDuplicates : 0)});
-    key.length = key_length;
-    key.duplicates = duplicates;
-    spec.keys.push_back(key);
-    std::string buffer = FileSpecBuffer(spec);
-    std::uint32_t length = static_cast<std::uint32_t>(buffer.size());
-    buffer.resize(1536, ' ');
-    Engine e;
-    std::string name = path;
-    return RecordCall(kOpCreate, e.block, buffer.data(), length, name.data(),
-                      static_cast<std::uint8_t>(name.size()), kCreateReplace);
 }
 
 std::string ReceiptsPath() {
