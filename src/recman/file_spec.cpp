@@ -149,3 +149,10 @@ std::string SortImage(const FileSpec& spec, const KeySpec& key, const std::strin
     }
     return image;
 }
+
+std::vector<std::string> RecordImages(const FileSpec& spec, const std::string& record) {
+    std::vector<std::string> images;
+    for (const KeySpec& k : spec.keys)
+        images.push_back(SortImage(spec, k, RecordKey(k, record.data())));
+    return images;
+}

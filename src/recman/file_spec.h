@@ -50,3 +50,6 @@ std::string RecordKey(const KeySpec& key, const char* record);
 // The sort image of a raw key value of key.length bytes: binary segments
 // byte-reversed, alternate-collated segments mapped through the table.
 std::string SortImage(const FileSpec& spec, const KeySpec& key, const std::string& raw_key);
+
+// The sort images of a record under every key of spec, in key order.
+std::vector<std::string> RecordImages(const FileSpec& spec, const std::string& record);

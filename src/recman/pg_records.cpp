@@ -36,13 +36,6 @@ bool ValidKey(const ServerFile& file, std::int8_t key_number) {
     return key_number >= 0 && static_cast<std::size_t>(key_number) < file.spec.keys.size();
 }
 
-std::vector<std::string> Images(const FileSpec& spec, const std::string& record) {
-    std::vector<std::string> images;
-    for (const KeySpec& k : spec.keys)
-        images.push_back(SortImage(spec, k, RecordKey(k, record.data())));
-    return images;
-}
-
 // A statement that failed: inside a transaction the server has given the
 // transaction up, so End will fail and roll back.
 std::int16_t Failed(ServerFile& file, ServerOutcome outcome) {
@@ -379,7 +372,7 @@ std::int16_t Insert(ServerFile& file, const char* data, std::uint32_t data_lengt
     if (!ValidKey(file, key_number)) return kRmInvalidKeyNumber;
     if (data == nullptr || data_length < file.spec.record_length) return kRmDataBufferTooShort;
     const std::string record(data, file.spec.record_length);
-    const std::vector<std::string> images = Images(file.spec, record);
+    const std::vector<std::string> images = RecordImages(file.spec, record);
     ServerWrite write(file);
     std::int16_t status = write.Begin(0, true);
     if (status != kRmOk) return status;
@@ -418,7 +411,7 @@ std::int16_t Update(ServerFile& file, const char* data, std::uint32_t data_lengt
     if (!ValidKey(file, key_number)) return kRmInvalidKeyNumber;
     if (data == nullptr || data_length < file.spec.record_length) return kRmDataBufferTooShort;
     const std::string record(data, file.spec.record_length);
-    const std::vector<std::string> images = Images(file.spec, record);
+    const std::vector<std::string> images = RecordImages(file.spec, record);
     ServerWrite write(file);
     std::int16_t status = write.Begin(RecordToCheck(file));
     if (status != kRmOk) return status;
@@ -429,7 +422,7 @@ std::int16_t Update(ServerFile& file, const char* data, std::uint32_t data_lengt
         if (status == kRmInvalidPosition) return kRmNoCurrentRecord;
         if (status != kRmOk) return status;
         stored.resize(file.spec.record_length, ' ');
-        const std::vector<std::string> old_images = Images(file.spec, stored);
+        const std::vector<std::string> old_images = RecordImages(file.spec, stored);
         for (std::size_t k = 0; status == kRmOk && k < images.size(); ++k) {
             if (images[k] != old_images[k]) status = CheckUnique(file, k, images[k], file.position);
         }

@@ -324,14 +324,6 @@ std::int16_t WriteImage(sqlite3_stmt* stmt, const std::string& image, std::int64
     return Run(stmt);
 }
 
-std::vector<std::string> Images(const OpenFile& file, const std::string& record) {
-    std::vector<std::string> images;
-    for (const KeySpec& k : file.spec.keys) {
-        images.push_back(SortImage(file.spec, k, RecordKey(k, record.data())));
-    }
-    return images;
-}
-
 std::int16_t WriteCount(OpenFile& file, std::int64_t delta) {
     sqlite3_stmt* stmt = Statement(file, FileSql::kAddCount);
     if (stmt == nullptr) return kRmIoError;
@@ -414,7 +406,7 @@ std::int16_t Insert(OpenFile& file, const char* data, std::uint32_t& data_length
     if (!ValidKey(file, key_number)) return kRmInvalidKeyNumber;
     if (data == nullptr || data_length < file.spec.record_length) return kRmDataBufferTooShort;
     const std::string record(data, file.spec.record_length);
-    const std::vector<std::string> images = Images(file, record);
+    const std::vector<std::string> images = RecordImages(file.spec, record);
     std::int64_t position = 0;
     std::int16_t status = kRmOk;
     if (file.in_transaction) {
@@ -454,8 +446,8 @@ std::int16_t Update(OpenFile& file, const char* data, std::uint32_t& data_length
     std::string stored;
     if (status == kRmOk) status = CheckCurrent(file, stored);
     if (status != kRmOk) return status;
-    const std::vector<std::string> old_images = Images(file, stored);
-    const std::vector<std::string> images = Images(file, record);
+    const std::vector<std::string> old_images = RecordImages(file.spec, stored);
+    const std::vector<std::string> images = RecordImages(file.spec, record);
     for (std::size_t k = 0; status == kRmOk && k < images.size(); ++k) {
         if (images[k] != old_images[k]) status = CheckUnique(file, k, images[k]);
     }
@@ -485,7 +477,7 @@ std::int16_t Delete(OpenFile& file) {
     std::string stored;
     if (status == kRmOk) status = CheckCurrent(file, stored);
     if (status != kRmOk) return status;
-    const std::vector<std::string> images = Images(file, stored);
+    const std::vector<std::string> images = RecordImages(file.spec, stored);
     for (std::size_t k = 0; status == kRmOk && k < images.size(); ++k) {
         status = WriteImage(KeyStatement(file, k, KeySql::kRemove), images[k], file.position);
     }
