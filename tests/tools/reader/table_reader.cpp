@@ -10,7 +10,9 @@
 //       of the last page.
 //   tools_table_reader DATA_FILE write
 //       holds a transaction open until its standard input ends.
-// Both print "ready S" (S the status of the open) when they have started.
+// Both print "ready S" when they have started: S the status of the open,
+// and for write of the Begin Transaction after it, so that the transaction
+// is held before the test goes on.
 #include <poll.h>
 #include <unistd.h>
 
@@ -100,14 +102,16 @@ int main(int argc, char** argv) {
     std::string path = argv[1];
     const std::int16_t status = RecordCall(kOpOpen, block, owner, length, path.data(),
                                            static_cast<std::uint8_t>(path.size()), kOpenNormal);
-    std::printf("ready %d\n", status);
+    char data[kRmMaxRecordLength], key[256] = {};
+    const bool writes = action == "write";
+    const std::int16_t begun =
+        status == kRmOk && writes ? Call(kOpBeginTransaction, data, key) : status;
+    std::printf("ready %d\n", writes ? begun : status);
     std::fflush(stdout);
     if (status != kRmOk) return 1;
     if (action == "pages" && argc == 4) {
         Pages(std::atoi(argv[3]));
-    } else if (action == "write") {
-        char data[kRmMaxRecordLength], key[256] = {};
-        const std::int16_t begun = Call(kOpBeginTransaction, data, key);
+    } else if (writes) {
         while (std::fgetc(stdin) != EOF) {
         }
         if (begun == kRmOk) Call(kOpAbortTransaction, data, key);
