@@ -68,25 +68,17 @@ void WalkList(const std::string& path, const std::string& bytes) {
 std::array<std::string, 26> before;
 std::int16_t top, left, bottom, right;
 
-std::string Row(int row) {
-    std::string cells = ScreenRowText(static_cast<std::int16_t>(row));
-    for (int column = 1; column <= 80; ++column)
-        cells += static_cast<char>(
-            ScreenAttribute(static_cast<std::int16_t>(row), static_cast<std::int16_t>(column)));
-    return cells;
-}
-
 void CheckOpenBrowse() {
     for (int row = 1; row <= 25; ++row) {
         if (row >= top && row <= bottom) {
-            const std::string now = Row(row), then = before[row];
+            const std::string now = fuzz::ScreenRow(row), then = before[row];
             FUZZ_CHECK(now.substr(0, left - 1) == then.substr(0, left - 1) &&
                            now.substr(right, 80 - right) == then.substr(right, 80 - right) &&
                            now.substr(80, left - 1) == then.substr(80, left - 1) &&
                            now.substr(80 + right) == then.substr(80 + right),
                        "the browse drew beside its window on row " + std::to_string(row));
         } else {
-            FUZZ_CHECK(Row(row) == before[row],
+            FUZZ_CHECK(fuzz::ScreenRow(row) == before[row],
                        "the browse drew outside its window on row " + std::to_string(row));
         }
     }
@@ -146,7 +138,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             MoveCursor(static_cast<std::int16_t>(row), static_cast<std::int16_t>(column));
             WriteText(std::string(1, static_cast<char>(33 + (row * 80 + column) % 200)));
         }
-    for (int row = 1; row <= 25; ++row) before[row] = Row(row);
+    for (int row = 1; row <= 25; ++row) before[row] = fuzz::ScreenRow(row);
 
     KeyCode ending = keys::kEsc;
     for (char byte : script) {
@@ -173,7 +165,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(result == (ending == keys::kEnter ? 0 : -1), "result " + std::to_string(result));
     FUZZ_CHECK(!fuzz::FileExists(path), "the line file was left behind");
     for (int row = 1; row <= 25; ++row)
-        FUZZ_CHECK(Row(row) == before[row], "row " + std::to_string(row) + " not restored");
+        FUZZ_CHECK(fuzz::ScreenRow(row) == before[row],
+                   "row " + std::to_string(row) + " not restored");
     FUZZ_CHECK(WinDepth == 0, "a window left open");
     return 0;
 }

@@ -1,5 +1,7 @@
 #include "fuzz_support.h"
 
+#include "console/virtual_console.h"
+
 #include <unistd.h>
 
 #include <cstdio>
@@ -107,6 +109,15 @@ std::string ReadFile(const std::string& path) {
 bool FileExists(const std::string& path) {
     std::error_code ignored;
     return fs::exists(path, ignored);
+}
+
+std::string ScreenRow(int row) {
+    std::string cells = ScreenRowText(static_cast<std::int16_t>(row));
+    for (int column = 1; column <= 80; ++column) {
+        cells += static_cast<char>(
+            ScreenAttribute(static_cast<std::int16_t>(row), static_cast<std::int16_t>(column)));
+    }
+    return cells;
 }
 
 }  // namespace fuzz

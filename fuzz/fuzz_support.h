@@ -63,4 +63,8 @@ std::string ReadFile(const std::string& path);
 
 bool FileExists(const std::string& path);
 
+// A row of the virtual console's screen: its 80 characters, then their 80
+// attributes, so that comparing two of them tells whether the row changed.
+std::string ScreenRow(int row);
+
 }  // namespace fuzz

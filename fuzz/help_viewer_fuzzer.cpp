@@ -27,18 +27,11 @@ constexpr int kTop = 4, kBottom = 22;  // the viewer's window on a 25-row screen
 
 std::array<std::string, 26> before;
 
-std::string Row(int row) {
-    std::string cells = ScreenRowText(static_cast<std::int16_t>(row));
-    for (int column = 1; column <= 80; ++column)
-        cells += static_cast<char>(
-            ScreenAttribute(static_cast<std::int16_t>(row), static_cast<std::int16_t>(column)));
-    return cells;
-}
-
 void CheckOpenViewer() {
     for (int row = 1; row <= 25; ++row)
         if (row < kTop || row > kBottom)
-            FUZZ_CHECK(Row(row) == before[row], "row " + std::to_string(row) + " changed");
+            FUZZ_CHECK(fuzz::ScreenRow(row) == before[row],
+                       "row " + std::to_string(row) + " changed");
     const std::string top = ScreenRowText(kTop), bottom = ScreenRowText(kBottom);
     FUZZ_CHECK(top == "\xC9" + std::string(78, '\xCD') + "\xBB", "top frame: " + top);
     FUZZ_CHECK(bottom == "\xC8" + std::string(78, '\xCD') + "\xBC", "bottom frame: " + bottom);
@@ -91,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             WriteText(std::string(1, static_cast<char>(33 + (row * 80 + column) % 200)));
         }
     }
-    for (int row = 1; row <= 25; ++row) before[row] = Row(row);
+    for (int row = 1; row <= 25; ++row) before[row] = fuzz::ScreenRow(row);
 
     for (char byte : script) QueueKeys({PickKey(static_cast<std::uint8_t>(byte))});
     QueueKeys({keys::kEsc, keys::kEsc});
@@ -106,7 +99,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     PaceInput(false);
 
     for (int row = 1; row <= 25; ++row)
-        FUZZ_CHECK(Row(row) == before[row], "row " + std::to_string(row) + " not restored");
+        FUZZ_CHECK(fuzz::ScreenRow(row) == before[row],
+                   "row " + std::to_string(row) + " not restored");
     FUZZ_CHECK(WinDepth == 0, "a window left open");
     std::filesystem::current_path(old_cwd);
     return 0;
