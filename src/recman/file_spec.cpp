@@ -150,9 +150,12 @@ std::string SortImage(const FileSpec& spec, const KeySpec& key, const std::strin
     return image;
 }
 
+std::string RecordImage(const FileSpec& spec, const KeySpec& key, const char* record) {
+    return SortImage(spec, key, RecordKey(key, record));
+}
+
 std::vector<std::string> RecordImages(const FileSpec& spec, const std::string& record) {
     std::vector<std::string> images;
-    for (const KeySpec& k : spec.keys)
-        images.push_back(SortImage(spec, k, RecordKey(k, record.data())));
+    for (const KeySpec& k : spec.keys) images.push_back(RecordImage(spec, k, record.data()));
     return images;
 }

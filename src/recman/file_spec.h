@@ -51,5 +51,8 @@ std::string RecordKey(const KeySpec& key, const char* record);
 // byte-reversed, alternate-collated segments mapped through the table.
 std::string SortImage(const FileSpec& spec, const KeySpec& key, const std::string& raw_key);
 
+// The sort image of a record's key value under key.
+std::string RecordImage(const FileSpec& spec, const KeySpec& key, const char* record);
+
 // The sort images of a record under every key of spec, in key order.
 std::vector<std::string> RecordImages(const FileSpec& spec, const std::string& record);

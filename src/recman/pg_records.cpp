@@ -144,8 +144,7 @@ std::int16_t KeyedGet(ServerFile& file, std::int16_t operation, bool lock, char*
         case kOpGetPrevious: {
             if (file.position == 0) return kRmNoCurrentRecord;
             if (key_number != file.key_number) {
-                file.image =
-                    SortImage(file.spec, spec_key, RecordKey(spec_key, file.record.data()));
+                file.image = RecordImage(file.spec, spec_key, file.record.data());
                 file.key_number = key_number;
             }
             const bool forward = operation == kOpGetNext;
@@ -235,8 +234,7 @@ std::int16_t GetDirect(ServerFile& file, bool lock, char* data, std::uint32_t& d
     if (status != kRmOk) return status;
     file.run.rows.clear();
     record.resize(file.spec.record_length, ' ');
-    const KeySpec& spec_key = file.spec.keys[key_number];
-    std::string image = SortImage(file.spec, spec_key, RecordKey(spec_key, record.data()));
+    std::string image = RecordImage(file.spec, file.spec.keys[key_number], record.data());
     return DeliverRecord(file, key_number, position, std::move(record), std::move(image), data,
                          data_length, key);
 }

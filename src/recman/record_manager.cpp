@@ -140,7 +140,7 @@ std::int16_t KeyedGet(OpenFile& file, Seek seek, bool lock, char* data, std::uin
     if (steps) {
         if (file.position == 0) return kRmNoCurrentRecord;
         if (key_number != file.key_number) {
-            file.image = SortImage(file.spec, spec_key, RecordKey(spec_key, file.record.data()));
+            file.image = RecordImage(file.spec, spec_key, file.record.data());
             file.key_number = key_number;
         }
     } else if (seek != Seek::kFirst && seek != Seek::kLast) {
@@ -245,8 +245,7 @@ std::int16_t GetDirect(OpenFile& file, bool lock, char* data, std::uint32_t& dat
     std::int16_t status = ReadStored(file, position, record);
     if (status != kRmOk) return status;
     if (lock && (status = LockRecord(file, position)) != kRmOk) return status;
-    const KeySpec& spec_key = file.spec.keys[key_number];
-    std::string image = SortImage(file.spec, spec_key, RecordKey(spec_key, record.data()));
+    std::string image = RecordImage(file.spec, file.spec.keys[key_number], record.data());
     return DeliverRecord(file, key_number, position, std::move(record), std::move(image), data,
                          data_length, key);
 }
@@ -375,7 +374,7 @@ std::int16_t WriteRecord(OpenFile& file, const std::string& record,
 // in it answers the failure and End Transaction rolls it back.
 std::int16_t InsertInTransaction(OpenFile& file, const std::string& record,
                                  const std::vector<std::string>& images, std::int64_t& position) {
-    if (file.read_only) return kRmAccessDenied;
+    // A read-only open has no transaction: Begin Transaction refused it.
     if (file.transaction_failure != kRmOk) return file.transaction_failure;
     std::size_t written = 0;
     const std::int16_t status = WriteRecord(file, record, images, position, &written);
