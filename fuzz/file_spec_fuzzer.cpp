@@ -1,12 +1,11 @@
-// Property: any Create buffer either parses into a file specification
-// within the engine's limits or is refused with one of the file-spec
-// statuses; a parsed specification written back as a Create buffer parses
-// into the same specification and the same buffer (round trip), and its
-// Stat answer holds it too. The engine creates a file from exactly the
-// buffers that parse, and Stat on that file answers the parsed
-// specification. A dictionary file of any bytes either creates a data file
-// that the data layer opens with the dictionary's record and key lengths,
-// or is refused with the data layer's box and a status; never a crash.
+// Property: any Create buffer either parses into a file spec within the
+// engine's limits or is refused with one of the file-spec statuses; a
+// parsed file spec written back as a Create buffer parses into the same
+// file spec and the same buffer (round trip), and its Stat answer holds it
+// too. The engine creates a file from exactly the buffers that parse, and
+// Stat on that file answers the parsed file spec. A dictionary file of any bytes either creates a
+// data file that the data layer opens with the dictionary's record and key lengths, or is refused
+// with the data layer's box and a status; never a crash.
 //
 // Input: the bytes of a dictionary file (a 16-bit length, then the Create
 // buffer), also used whole as a Create buffer of its own.

@@ -1,5 +1,5 @@
 // The record manager's second public header, beside record_manager.h: a
-// data file's layout, its file specification (record length, keys and their
+// data file's layout, its file spec (record length, keys and their
 // segments, collating table), read from a Create buffer, written back as the
 // Stat answer, and the sort image of a key: bytes that compare as the key
 // orders. Pure functions on buffers, no files (file_spec.cpp).

@@ -114,7 +114,8 @@ void FinalizeAll(OpenFile& file) {
     file.keys.clear();
 }
 
-// The tables a data file of this engine holds: its spec row was read, so a
+// The tables a data file of this engine holds: its row in the spec table was
+// read, so a
 // missing table is a damaged file, found here rather than on the first read
 // that would need it.
 bool HasTables(sqlite3* db, std::size_t key_count) {
@@ -182,7 +183,7 @@ std::string ImmutableUri(const std::string& path) {
     return uri + "?immutable=1";
 }
 
-// Reads and checks the file specification row: 0, 30 (not ours) or 2.
+// Reads and checks the file's row in the spec table: 0, 30 (not ours) or 2.
 std::int16_t LoadSpec(sqlite3* db, FileSpec& spec) {
     sqlite3_stmt* stmt = nullptr;
     if (!Prepare(db, "SELECT engine, create_block FROM spec WHERE id = 1", stmt)) {
