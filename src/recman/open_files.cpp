@@ -115,9 +115,8 @@ void FinalizeAll(OpenFile& file) {
 }
 
 // The tables a data file of this engine holds: its row in the spec table was
-// read, so a
-// missing table is a damaged file, found here rather than on the first read
-// that would need it.
+// read, so a missing table is a damaged file, found here rather than on the
+// first read that would need it.
 bool HasTables(sqlite3* db, std::size_t key_count) {
     sqlite3_stmt* stmt = nullptr;
     if (!Prepare(db, "SELECT name FROM sqlite_schema WHERE type = 'table'", stmt)) {
