@@ -1,7 +1,7 @@
 // Start-up to the first drawn form on a demo installation (made once by
 // ludraken-data and kept in the temporary directory).
 // - BM_StartUpToFirstForm, in this process: session configuration, form
-//   file, the four data files opened, the screen cleared and form 1 drawn,
+//   file, the screen cleared and form 1 drawn, the four data files opened,
 //   then the data files closed again for the next round.
 // - BM_ProgramToFirstForm and its anchor BM_MinimalNcursesScreen, as whole
 //   processes on a pseudo-terminal of 80 x 25: from the fork until the
@@ -23,10 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "console/colour_schemes.h"
-#include "console/console.h"
 #include "console/virtual_console.h"
-#include "forms/form_driver.h"
 #include "main/main_loop.h"
 
 #ifndef LUDRAKEN_BINARY_DIR
@@ -62,9 +59,6 @@ void BM_StartUpToFirstForm(benchmark::State& state) {
             return;
         }
         StartUp();
-        SetColourScheme("n");
-        ClearScreen();
-        DrawForm(1);
         state.PauseTiming();
         ShutDown();
         state.ResumeTiming();

@@ -130,6 +130,10 @@ void Beep();
 // On a terminal, shows pending screen changes first: a pause is a wait the
 // operator watches. In the virtual mode it only advances the virtual clock.
 void Sleep(std::int32_t milliseconds);
+// Sends pending screen changes to the terminal now (only the cells that
+// changed), for a screen the operator should see before work that is not a
+// wait for input. Nothing to do without a terminal.
+void ShowScreenNow();
 
 // A flag that lasts for the whole run (the terminal keeps no Insert state).
 bool GetInsertToggle();

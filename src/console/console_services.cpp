@@ -108,11 +108,15 @@ void Sleep(std::int32_t milliseconds) {
     }
     // A pause is a wait the operator sees: what was drawn before it (a
     // message about a locked file) must be on the screen during it.
-    if (CurrentConsoleDevice() == ConsoleDevice::kTerminal) TerminalFlushOutput();
+    ShowScreenNow();
     if (milliseconds <= 0) return;
     timespec pause{milliseconds / 1000, static_cast<long>(milliseconds % 1000) * 1000000L};
     while (nanosleep(&pause, &pause) != 0 && errno == EINTR) {
     }
+}
+
+void ShowScreenNow() {
+    if (CurrentConsoleDevice() == ConsoleDevice::kTerminal) TerminalFlushOutput();
 }
 
 bool GetInsertToggle() {

@@ -38,6 +38,20 @@ void StartUp() {
     LoadFormFile();
     RefuseTrappingFormFile();
 
+    // Form 1 is on the terminal before the data files open, which is most of
+    // a start's time: the operator sees the program at once, and can already
+    // type (keys wait in the terminal until the form runs). Drawing needs no
+    // data file; the form is only run, and its first field checked against
+    // the estates, once every file is open. A box of the opening (a file
+    // held elsewhere, or refused) shows over it. A form 1 in a window of its
+    // own is left to the form driver, which opens that window.
+    if (FormWindow(kWindowTop, 1) == 0) {
+        SetColourScheme("n");
+        ClearScreen();
+        DrawForm(1);
+        ShowScreenNow();
+    }
+
     // The data-file status is not examined: a file that cannot be opened
     // ends the program inside OpenDataFile.
     std::int16_t status = 0;

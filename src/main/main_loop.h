@@ -16,9 +16,9 @@
 bool PrepareSession(Text& refusal);
 
 // Loads the form file (a form 1 that could not be edited or left ends the
-// program there) and opens the four data files (a file that cannot be
-// opened ends the program there). After PrepareSession, with the console
-// started.
+// program there), puts form 1 on the terminal, and opens the four data
+// files (a file that cannot be opened ends the program there). After
+// PrepareSession, with the console started.
 void StartUp();
 
 // Runs form 1 until the operator leaves it with Esc; any other ending key

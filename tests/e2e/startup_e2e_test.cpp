@@ -16,7 +16,9 @@
 #include <string>
 #include <thread>
 
+#include "data/record_layouts.h"
 #include "e2e/golden_screen.h"
+#include "recman/lock_holder_process.h"
 #include "support/scratch_dir.h"
 #include "support/tmux_driver.h"
 
@@ -138,6 +140,35 @@ TEST_F(StartUpEndToEnd, MissingTerminalDirectoryIsCreatedAndHeldByOneCopy) {
     EXPECT_TRUE(third.WaitFor("Codi de finca:")) << third.Capture();
     third.SendKeys("Escape");
     EXPECT_TRUE(third.WaitFor("EXIT-STATUS-0")) << third.Capture();
+}
+
+// The form is on the screen before the data files open: a receipts file
+// another program holds for itself is waited for under the form, with the
+// box saying why, and once it is let go the form runs as usual.
+TEST_F(StartUpEndToEnd, FormIsShownWhileADataFileHeldElsewhereIsAwaited) {
+    ::setenv("RECMAN_HOLDER_OWNER", layout::kDataOwner, 1);
+    recman_test::Holder holder =
+        recman_test::Spawn((fs::path(root_) / "DADES" / "CobramV.dat").string(), "exclusive");
+    ASSERT_EQ(holder.status, 0);
+    TmuxSession session;
+    ASSERT_TRUE(session.Start(ProgramCommand((directory_ / "TERM1").string() + "/")));
+    ASSERT_TRUE(session.WaitFor("EN \u00DAS EXCLUSIU")) << session.Capture();
+    const std::string waiting = session.Capture();
+    EXPECT_NE(waiting.find("Codi de finca:"), std::string::npos) << waiting;
+    EXPECT_NE(waiting.find("DADES\\CobramV"), std::string::npos) << waiting;
+
+    recman_test::Finish(holder);
+    // The next try, at most 3 s later, opens the file and takes the box away.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(6);
+    while (session.Capture().find("EXCLUSIU") != std::string::npos &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const std::string running = session.Capture();
+    EXPECT_EQ(running.find("EXCLUSIU"), std::string::npos) << running;
+    session.SendText("7");
+    EXPECT_TRUE(session.WaitFor("Codi de finca: 7")) << session.Capture();
+    session.SendKeys("Escape");
+    EXPECT_TRUE(session.WaitFor("EXIT-STATUS-0")) << session.Capture();
 }
 
 // A terminal directory that cannot be made: refused by name before the

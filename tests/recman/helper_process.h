@@ -4,6 +4,7 @@
 // standard input ends.
 #pragma once
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -32,9 +33,11 @@ struct Holder {
 inline Holder SpawnProgram(const std::string& program, const std::vector<std::string>& arguments,
                            bool keep_output = false) {
     Holder h;
+    // Our ends of the pipes are closed in every other child (a tmux server
+    // started meanwhile would otherwise keep the helper's input open).
     int to_child[2], from_child[2];
-    if (::pipe(to_child) != 0) return h;
-    if (::pipe(from_child) != 0) {
+    if (::pipe2(to_child, O_CLOEXEC) != 0) return h;
+    if (::pipe2(from_child, O_CLOEXEC) != 0) {
         ::close(to_child[0]);
         ::close(to_child[1]);
         return h;
