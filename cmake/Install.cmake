@@ -124,8 +124,12 @@ each of an office's users in a terminal directory of their own.")
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The programs load the PostgreSQL client library only for a data server, so
-# dpkg-shlibdeps cannot see it: installations on files do without it.
+# The programs load SQLite when they open their first data file, and the
+# PostgreSQL client library only for a data server, so dpkg-shlibdeps sees
+# neither. SQLite is needed by every installation (3.20 brought the
+# persistent statements the engine prepares); the client library only by
+# installations on a server. dpkg-shlibdeps adds what it finds to Depends.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libsqlite3-0 (>= 3.20)")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libpq5")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "wl-clipboard | xclip | xsel, bash-completion")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

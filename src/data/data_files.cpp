@@ -151,6 +151,10 @@ void EndWithDataMessage(const Text& message) {
 void RefuseOpen(const Text& path, std::int16_t status, const Text& missing_access = "") {
     if (status == kRmServerUnavailable) {
         EndWithDataMessage(ServerLostMessage() + RecordFailureText());
+    } else if (status == kRmInactive) {
+        // The installation lacks the storage's library: the box names it.
+        EndWithDataMessage(RefusalMessage() + path + " (" + std::to_string(status) + ": " +
+                           RecordFailureText() + ")");
     } else {
         EndWithDataMessage(RefusalMessage() + path + " (" + std::to_string(status) + ")" +
                            missing_access);

@@ -24,12 +24,12 @@ std::vector<std::unique_ptr<OpenFile>> open_files;
 std::uint32_t next_generation = 1;
 
 bool Prepare(sqlite3* db, const std::string& sql, sqlite3_stmt*& stmt) {
-    return sqlite3_prepare_v3(db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) ==
+    return Sqlite().prepare_v3(db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) ==
            SQLITE_OK;
 }
 
 void Finalize(sqlite3_stmt*& stmt) {
-    sqlite3_finalize(stmt);
+    Sqlite().finalize(stmt);
     stmt = nullptr;
 }
 
@@ -120,13 +120,13 @@ void FinalizeAll(OpenFile& file) {
 bool HasTables(sqlite3* db, std::size_t key_count) {
     sqlite3_stmt* stmt = nullptr;
     if (!Prepare(db, "SELECT name FROM sqlite_schema WHERE type = 'table'", stmt)) {
-        sqlite3_finalize(stmt);
+        Sqlite().finalize(stmt);
         return false;
     }
     bool records = false;
     std::vector<bool> keys(key_count, false);
-    while (sqlite3_step(stmt) == SQLITE_ROW) {
-        const char* name = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+    while (Sqlite().step(stmt) == SQLITE_ROW) {
+        const char* name = reinterpret_cast<const char*>(Sqlite().column_text(stmt, 0));
         if (name == nullptr) continue;
         const std::string table = name;
         if (table == "records") records = true;
@@ -134,7 +134,7 @@ bool HasTables(sqlite3* db, std::size_t key_count) {
             if (table == "key" + std::to_string(k)) keys[k] = true;
         }
     }
-    sqlite3_finalize(stmt);
+    Sqlite().finalize(stmt);
     for (bool present : keys) records = records && present;
     return records;
 }
@@ -186,15 +186,15 @@ std::string ImmutableUri(const std::string& path) {
 std::int16_t LoadSpec(sqlite3* db, FileSpec& spec) {
     sqlite3_stmt* stmt = nullptr;
     if (!Prepare(db, "SELECT engine, create_block FROM spec WHERE id = 1", stmt)) {
-        sqlite3_finalize(stmt);
+        Sqlite().finalize(stmt);
         return kRmNotOurFile;
     }
     std::int16_t status = kRmNotOurFile;
-    const int rc = sqlite3_step(stmt);
+    const int rc = Sqlite().step(stmt);
     if (rc == SQLITE_ROW) {
-        const unsigned char* tag = sqlite3_column_text(stmt, 0);
-        const void* block = sqlite3_column_blob(stmt, 1);
-        const int size = sqlite3_column_bytes(stmt, 1);
+        const unsigned char* tag = Sqlite().column_text(stmt, 0);
+        const void* block = Sqlite().column_blob(stmt, 1);
+        const int size = Sqlite().column_bytes(stmt, 1);
         if (tag != nullptr && std::strcmp(reinterpret_cast<const char*>(tag), kEngineTag) == 0 &&
             block != nullptr &&
             ParseFileSpec(static_cast<const char*>(block), static_cast<std::uint32_t>(size),
@@ -204,7 +204,7 @@ std::int16_t LoadSpec(sqlite3* db, FileSpec& spec) {
     } else if (rc != SQLITE_DONE && rc != SQLITE_CORRUPT && rc != SQLITE_NOTADB) {
         status = SqliteStatus(rc);
     }
-    sqlite3_finalize(stmt);
+    Sqlite().finalize(stmt);
     return status;
 }
 
@@ -214,7 +214,7 @@ std::string Trimmed(std::string text) {
 }
 
 bool Exec(sqlite3* db, const std::string& sql) {
-    return sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    return Sqlite().exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
 bool DirectoryOf(const std::string& path) {
@@ -228,9 +228,9 @@ bool DirectoryOf(const std::string& path) {
 // Writes a fresh database with spec at tmp_path. False on any failure.
 bool BuildDatabase(const std::string& tmp_path, const FileSpec& spec) {
     sqlite3* db = nullptr;
-    if (sqlite3_open_v2(tmp_path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                        nullptr) != SQLITE_OK) {
-        sqlite3_close(db);
+    if (Sqlite().open_v2(tmp_path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                         nullptr) != SQLITE_OK) {
+        Sqlite().close(db);
         return false;
     }
     bool ok = Exec(db, "PRAGMA page_size = 4096") && Exec(db, "PRAGMA journal_mode = WAL") &&
@@ -254,20 +254,20 @@ bool BuildDatabase(const std::string& tmp_path, const FileSpec& spec) {
     }
     if (ok) {
         const std::string block = FileSpecBuffer(spec);
-        sqlite3_bind_text(stmt, 1, kEngineTag, -1, SQLITE_STATIC);
-        sqlite3_bind_int(stmt, 2, spec.record_length);
-        sqlite3_bind_int(stmt, 3, spec.page_size);
-        sqlite3_bind_int(stmt, 4, static_cast<int>(spec.keys.size()));
-        sqlite3_bind_blob(stmt, 5, spec.owner.data(), static_cast<int>(spec.owner.size()),
-                          SQLITE_TRANSIENT);
-        sqlite3_bind_blob(stmt, 6, block.data(), static_cast<int>(block.size()), SQLITE_TRANSIENT);
-        ok = sqlite3_step(stmt) == SQLITE_DONE;
+        Sqlite().bind_text(stmt, 1, kEngineTag, -1, SQLITE_STATIC);
+        Sqlite().bind_int(stmt, 2, spec.record_length);
+        Sqlite().bind_int(stmt, 3, spec.page_size);
+        Sqlite().bind_int(stmt, 4, static_cast<int>(spec.keys.size()));
+        Sqlite().bind_blob(stmt, 5, spec.owner.data(), static_cast<int>(spec.owner.size()),
+                           SQLITE_TRANSIENT);
+        Sqlite().bind_blob(stmt, 6, block.data(), static_cast<int>(block.size()), SQLITE_TRANSIENT);
+        ok = Sqlite().step(stmt) == SQLITE_DONE;
     }
-    sqlite3_finalize(stmt);
+    Sqlite().finalize(stmt);
     ok = ok && Exec(db, "COMMIT");
     // Closing the only connection checkpoints and removes the WAL file, so the
     // database is whole in one file when it is renamed into place.
-    return sqlite3_close(db) == SQLITE_OK && ok;
+    return Sqlite().close(db) == SQLITE_OK && ok;
 }
 
 }  // namespace
@@ -282,11 +282,6 @@ std::int16_t SqliteStatus(int rc) {
 
 std::int16_t OpenRecordFile(const std::string& path, const std::string& owner, std::int8_t mode,
                             std::uint32_t& index) {
-    // SQLite's count of the memory it uses takes a global lock around every
-    // allocation; nothing here reads it. Only possible before SQLite's first
-    // use in the process (later it fails, harmlessly).
-    static const bool counting_off = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
-    (void)counting_off;
     if (mode != kOpenNormal && mode != kOpenReadOnly && mode != kOpenExclusive) {
         return kRmInvalidKeyNumber;
     }
@@ -296,6 +291,7 @@ std::int16_t OpenRecordFile(const std::string& path, const std::string& owner, s
         return DirectoryOf(path) ? kRmFileNotFound : kRmInvalidFileName;
     if (!S_ISREG(st.st_mode)) return kRmInvalidFileName;
     if (const std::int16_t header = SqliteHeaderStatus(path); header != kRmOk) return header;
+    if (!LoadSqlite()) return kRmInactive;
 
     auto file = std::make_unique<OpenFile>();
     file->path = path;
@@ -312,7 +308,7 @@ std::int16_t OpenRecordFile(const std::string& path, const std::string& owner, s
     auto fail = [&](std::int16_t status) {
         FinalizeAll(*file);
         UnmapWriteCounts(file->counts_map);
-        sqlite3_close(file->db);
+        Sqlite().close(file->db);
         if (file->lock_fd >= 0) ::close(file->lock_fd);
         return status;
     };
@@ -323,13 +319,13 @@ std::int16_t OpenRecordFile(const std::string& path, const std::string& owner, s
         (file->read_only ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
     struct stat wal {};
     const bool immutable = unlocked && ::stat((path + "-wal").c_str(), &wal) != 0;
-    const int rc = immutable ? sqlite3_open_v2(ImmutableUri(path).c_str(), &file->db,
-                                               flags | SQLITE_OPEN_URI, nullptr)
-                             : sqlite3_open_v2(path.c_str(), &file->db, flags, nullptr);
+    const int rc = immutable ? Sqlite().open_v2(ImmutableUri(path).c_str(), &file->db,
+                                                flags | SQLITE_OPEN_URI, nullptr)
+                             : Sqlite().open_v2(path.c_str(), &file->db, flags, nullptr);
     if (rc != SQLITE_OK)
         return fail(SqliteStatus(rc) == kRmAccessDenied ? kRmAccessDenied : kRmIoError);
-    sqlite3_busy_timeout(file->db, kBusyTimeoutMs);
-    sqlite3_extended_result_codes(file->db, 1);
+    Sqlite().busy_timeout(file->db, kBusyTimeoutMs);
+    Sqlite().extended_result_codes(file->db, 1);
     const std::int16_t status = LoadSpec(file->db, file->spec);
     if (status != kRmOk) return fail(status);
     if (!file->spec.owner.empty() && Trimmed(owner) != file->spec.owner) return fail(kRmWrongOwner);
@@ -356,12 +352,12 @@ void CloseRecordFile(std::uint32_t index) {
     OpenFile& file = *open_files[index];
     DropHeldScan(file);
     if (file.in_transaction) {
-        if (sqlite3_stmt* rollback = Statement(file, FileSql::kRollback)) sqlite3_step(rollback);
+        if (sqlite3_stmt* rollback = Statement(file, FileSql::kRollback)) Sqlite().step(rollback);
     }
     EndSnapshot(file);
     FinalizeAll(file);
     UnmapWriteCounts(file.counts_map);
-    sqlite3_close(file.db);
+    Sqlite().close(file.db);
     // Closing the descriptor drops every lock of this open at once.
     if (file.lock_fd >= 0) ::close(file.lock_fd);
     open_files[index].reset();
@@ -383,7 +379,7 @@ sqlite3_stmt* KeyStatement(OpenFile& file, std::size_t key, KeySql which) {
 void DropHeldScan(OpenFile& file) {
     // Its bindings point into held.bound: the statement is bound afresh before
     // it is stepped again.
-    if (file.held.stmt != nullptr) sqlite3_reset(file.held.stmt);
+    if (file.held.stmt != nullptr) Sqlite().reset(file.held.stmt);
     file.held.stmt = nullptr;
 }
 
@@ -424,6 +420,7 @@ std::int16_t CreateRecordFile(const std::string& path, const FileSpec& spec, boo
     const bool exists = ::stat(path.c_str(), &st) == 0;
     if (exists && !replace) return kRmFileExists;
     if (exists && !S_ISREG(st.st_mode)) return kRmInvalidFileName;
+    if (!LoadSqlite()) return kRmInactive;
     // Nobody may have the file open while it is made or replaced.
     const int lock_fd = OpenLockFile(path);
     if (lock_fd < 0) return kRmIoError;

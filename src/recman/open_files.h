@@ -4,7 +4,7 @@
 // the only other place that writes the schema.
 #pragma once
 
-#include <sqlite3.h>
+#include "recman/sqlite_library.h"
 
 #include <array>
 #include <cstdint>

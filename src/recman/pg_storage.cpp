@@ -8,6 +8,7 @@
 
 #include "recman/pg_file.h"
 #include "recman/record_manager.h"
+#include "recman/sqlite_library.h"
 
 namespace {
 
@@ -171,7 +172,8 @@ void SetRecordServerTimeouts(int connect_seconds, int statement_ms) {
 }
 
 const std::string& RecordFailureText() {
-    return ServerFailureText();
+    // Without SQLite no file works: that is the failure to tell.
+    return SqliteLoadFailure().empty() ? ServerFailureText() : SqliteLoadFailure();
 }
 
 bool ServerStorageSelected() {

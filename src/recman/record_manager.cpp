@@ -48,16 +48,16 @@ bool ValidKey(const OpenFile& file, std::int8_t key_number) {
 }
 
 void BindBlob(sqlite3_stmt* stmt, int index, const std::string& bytes) {
-    sqlite3_bind_blob(stmt, index, bytes.data(), static_cast<int>(bytes.size()), SQLITE_STATIC);
+    Sqlite().bind_blob(stmt, index, bytes.data(), static_cast<int>(bytes.size()), SQLITE_STATIC);
 }
 
 // Steps a statement that returns no row and resets it: 0 or a status. A
 // statement that could not be prepared is a damaged file.
 std::int16_t Run(sqlite3_stmt* stmt) {
     if (stmt == nullptr) return kRmIoError;
-    const int rc = sqlite3_step(stmt);
-    sqlite3_reset(stmt);
-    sqlite3_clear_bindings(stmt);
+    const int rc = Sqlite().step(stmt);
+    Sqlite().reset(stmt);
+    Sqlite().clear_bindings(stmt);
     return rc == SQLITE_DONE || rc == SQLITE_ROW ? kRmOk : SqliteStatus(rc);
 }
 
@@ -172,19 +172,19 @@ std::int16_t KeyedGet(OpenFile& file, Seek seek, bool lock, char* data, std::uin
         held.bound = steps ? file.image : image;
         if (seek != Seek::kFirst && seek != Seek::kLast) {
             BindBlob(stmt, 1, held.bound);
-            if (steps) sqlite3_bind_int64(stmt, 2, file.position);
+            if (steps) Sqlite().bind_int64(stmt, 2, file.position);
         }
     }
-    const int rc = sqlite3_step(stmt);
+    const int rc = Sqlite().step(stmt);
     std::int16_t status = kRmOk;
     std::int64_t position = 0;
     std::string found_image, record;
     if (rc == SQLITE_ROW) {
-        found_image.assign(static_cast<const char*>(sqlite3_column_blob(stmt, 0)),
-                           sqlite3_column_bytes(stmt, 0));
-        position = sqlite3_column_int64(stmt, 1);
-        const void* blob = sqlite3_column_blob(stmt, 2);
-        record.assign(blob ? static_cast<const char*>(blob) : "", sqlite3_column_bytes(stmt, 2));
+        found_image.assign(static_cast<const char*>(Sqlite().column_blob(stmt, 0)),
+                           Sqlite().column_bytes(stmt, 0));
+        position = Sqlite().column_int64(stmt, 1);
+        const void* blob = Sqlite().column_blob(stmt, 2);
+        record.assign(blob ? static_cast<const char*>(blob) : "", Sqlite().column_bytes(stmt, 2));
         if (seek == Seek::kEqual && found_image != image) status = kRmKeyNotFound;
     } else if (rc == SQLITE_DONE) {
         status = seek == Seek::kEqual ? kRmKeyNotFound : kRmEndOfFile;
@@ -201,7 +201,7 @@ std::int16_t KeyedGet(OpenFile& file, Seek seek, bool lock, char* data, std::uin
     } else {
         // A statement left unreset would hold its read transaction open.
         file.held.stmt = nullptr;
-        sqlite3_reset(stmt);
+        Sqlite().reset(stmt);
     }
     if (status != kRmOk) return status;
     if (lock && (status = LockRecord(file, position)) != kRmOk) return status;
@@ -213,18 +213,18 @@ std::int16_t KeyedGet(OpenFile& file, Seek seek, bool lock, char* data, std::uin
 std::int16_t ReadStored(OpenFile& file, std::int64_t position, std::string& record) {
     sqlite3_stmt* stmt = Statement(file, FileSql::kReadRecord);
     if (stmt == nullptr) return kRmIoError;
-    sqlite3_bind_int64(stmt, 1, position);
-    const int rc = sqlite3_step(stmt);
+    Sqlite().bind_int64(stmt, 1, position);
+    const int rc = Sqlite().step(stmt);
     std::int16_t status = kRmOk;
     if (rc == SQLITE_ROW) {
-        const void* blob = sqlite3_column_blob(stmt, 0);
-        record.assign(blob ? static_cast<const char*>(blob) : "", sqlite3_column_bytes(stmt, 0));
+        const void* blob = Sqlite().column_blob(stmt, 0);
+        record.assign(blob ? static_cast<const char*>(blob) : "", Sqlite().column_bytes(stmt, 0));
         record.resize(file.spec.record_length, ' ');
     } else {
         status = rc == SQLITE_DONE ? kRmInvalidPosition : SqliteStatus(rc);
     }
-    sqlite3_reset(stmt);
-    sqlite3_clear_bindings(stmt);
+    Sqlite().reset(stmt);
+    Sqlite().clear_bindings(stmt);
     return status;
 }
 
@@ -309,9 +309,9 @@ std::int16_t CheckUnique(OpenFile& file, std::size_t k, const std::string& image
     sqlite3_stmt* stmt = KeyStatement(file, k, KeySql::kExists);
     if (stmt == nullptr) return kRmIoError;
     BindBlob(stmt, 1, image);
-    const int rc = sqlite3_step(stmt);
-    sqlite3_reset(stmt);
-    sqlite3_clear_bindings(stmt);
+    const int rc = Sqlite().step(stmt);
+    Sqlite().reset(stmt);
+    Sqlite().clear_bindings(stmt);
     if (rc == SQLITE_ROW) return kRmDuplicateKey;
     return rc == SQLITE_DONE ? kRmOk : SqliteStatus(rc);
 }
@@ -319,14 +319,14 @@ std::int16_t CheckUnique(OpenFile& file, std::size_t k, const std::string& image
 std::int16_t WriteImage(sqlite3_stmt* stmt, const std::string& image, std::int64_t position) {
     if (stmt == nullptr) return kRmIoError;
     BindBlob(stmt, 1, image);
-    sqlite3_bind_int64(stmt, 2, position);
+    Sqlite().bind_int64(stmt, 2, position);
     return Run(stmt);
 }
 
 std::int16_t WriteCount(OpenFile& file, std::int64_t delta) {
     sqlite3_stmt* stmt = Statement(file, FileSql::kAddCount);
     if (stmt == nullptr) return kRmIoError;
-    sqlite3_bind_int64(stmt, 1, delta);
+    Sqlite().bind_int64(stmt, 1, delta);
     return Run(stmt);
 }
 
@@ -356,7 +356,7 @@ std::int16_t WriteRecord(OpenFile& file, const std::string& record,
     BindBlob(insert, 1, record);
     status = Run(insert);
     if (status != kRmOk) return status;
-    position = sqlite3_last_insert_rowid(file.db);
+    position = Sqlite().last_insert_rowid(file.db);
     std::size_t rows = 1;
     if (position > 0xFFFFFFFFll) status = kRmIoError;
     for (std::size_t k = 0; status == kRmOk && k < images.size(); ++k, ++rows) {
@@ -382,7 +382,7 @@ std::int16_t InsertInTransaction(OpenFile& file, const std::string& record,
         AddCount(file, 1);
         return kRmOk;
     }
-    bool undone = sqlite3_get_autocommit(file.db) == 0;
+    bool undone = Sqlite().get_autocommit(file.db) == 0;
     if (undone && written > 0) {
         for (std::size_t k = 0; undone && k + 1 < written; ++k) {
             undone =
@@ -390,7 +390,7 @@ std::int16_t InsertInTransaction(OpenFile& file, const std::string& record,
         }
         sqlite3_stmt* remove = Statement(file, FileSql::kDeleteRecord);
         if (undone && remove != nullptr) {
-            sqlite3_bind_int64(remove, 1, position);
+            Sqlite().bind_int64(remove, 1, position);
             undone = Run(remove) == kRmOk;
         } else {
             undone = false;
@@ -460,7 +460,7 @@ std::int16_t Update(OpenFile& file, const char* data, std::uint32_t& data_length
     if (sqlite3_stmt* update = Statement(file, FileSql::kUpdateRecord); status == kRmOk) {
         if (update == nullptr) return kRmIoError;
         BindBlob(update, 1, record);
-        sqlite3_bind_int64(update, 2, file.position);
+        Sqlite().bind_int64(update, 2, file.position);
         status = Run(update);
     }
     if (status == kRmOk) status = scope.Commit();
@@ -482,7 +482,7 @@ std::int16_t Delete(OpenFile& file) {
     }
     if (sqlite3_stmt* remove = Statement(file, FileSql::kDeleteRecord); status == kRmOk) {
         if (remove == nullptr) return kRmIoError;
-        sqlite3_bind_int64(remove, 1, file.position);
+        Sqlite().bind_int64(remove, 1, file.position);
         status = Run(remove);
     }
     if (status == kRmOk && !file.in_transaction) status = AddCount(file, -1);
@@ -500,11 +500,11 @@ std::int16_t Stat(OpenFile& file, char* data, std::uint32_t& data_length, char* 
     const PlainRead plain(file, false);
     sqlite3_stmt* stmt = Statement(file, FileSql::kReadCount);
     if (stmt == nullptr) return kRmIoError;
-    const int rc = sqlite3_step(stmt);
+    const int rc = Sqlite().step(stmt);
     // The open's own transaction counts its records when it ends.
     const std::int64_t count =
-        rc == SQLITE_ROW ? sqlite3_column_int64(stmt, 0) + file.count_change : 0;
-    sqlite3_reset(stmt);
+        rc == SQLITE_ROW ? Sqlite().column_int64(stmt, 0) + file.count_change : 0;
+    Sqlite().reset(stmt);
     if (rc != SQLITE_ROW) return SqliteStatus(rc);
     return AnswerStat(file.spec, file.path, count, data, data_length, key, key_length);
 }

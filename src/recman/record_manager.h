@@ -134,6 +134,8 @@
 //  6 invalid key number or open mode    8 no current record
 //  9 end of file                   11 invalid file name
 // 12 file not found (Open)         18 disk full
+// 20 the record manager cannot work: the SQLite library could not be loaded
+//    (Open, Create; RecordFailureText says why)
 // 21 key buffer too short
 // 22 data buffer too short (a read still succeeds)
 // 24 invalid page size   26 invalid number of keys   27 invalid key position
@@ -338,6 +340,7 @@ constexpr std::int16_t kRmEndOfFile = 9;
 constexpr std::int16_t kRmInvalidFileName = 11;
 constexpr std::int16_t kRmFileNotFound = 12;
 constexpr std::int16_t kRmDiskFull = 18;  // a write found no room left on the disk
+constexpr std::int16_t kRmInactive = 20;  // the storage's library cannot be loaded
 constexpr std::int16_t kRmKeyBufferTooShort = 21;
 constexpr std::int16_t kRmDataBufferTooShort = 22;
 constexpr std::int16_t kRmInvalidPageSize = 24;
@@ -383,7 +386,8 @@ void SetRecordServer(const std::string& server, const std::string& schema = "");
 void SetRecordServerTimeouts(int connect_seconds, int statement_ms);
 
 // The last failure to reach the server: "server (error)", the server as
-// host, port and database (never a password). Empty before any.
+// host, port and database (never a password); or, once status 20 has been
+// given, why the SQLite library could not be loaded. Empty before any.
 const std::string& RecordFailureText();
 
 // The call entry. Never throws; every failure is a status.

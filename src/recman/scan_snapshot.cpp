@@ -15,8 +15,8 @@ constexpr auto kCommitRetry = std::chrono::microseconds(200);
 
 bool Step(sqlite3_stmt* stmt) {
     if (stmt == nullptr) return false;
-    const int rc = sqlite3_step(stmt);
-    sqlite3_reset(stmt);
+    const int rc = Sqlite().step(stmt);
+    Sqlite().reset(stmt);
     return rc == SQLITE_DONE || rc == SQLITE_ROW;
 }
 
@@ -97,8 +97,8 @@ std::int16_t CommitTransaction(OpenFile& file) {
     if (status == kRmOk && !CountTransaction(file.lock_fd)) status = kRmIoError;
     if (status == kRmOk) {
         sqlite3_stmt* commit = Statement(file, FileSql::kCommit);
-        const int rc = commit != nullptr ? sqlite3_step(commit) : SQLITE_ERROR;
-        if (commit != nullptr) sqlite3_reset(commit);
+        const int rc = commit != nullptr ? Sqlite().step(commit) : SQLITE_ERROR;
+        if (commit != nullptr) Sqlite().reset(commit);
         if (rc != SQLITE_DONE) status = SqliteStatus(rc);
     }
     if (held) UnlockByte(file.lock_fd, kCommitByte);

@@ -147,4 +147,25 @@ TEST(InitInstallation, AVeskIniThatIsADeviceIsRefused) {
     }
 }
 
+// SQLite is loaded only when the first data file is opened or made; one
+// that cannot be used stops the tool with status 20 naming the library and
+// why, and leaves the data as they were.
+TEST(InitInstallation, AnSqliteLibraryThatCannotBeUsedIsNamed) {
+    ScratchDir dir;
+    const std::string root = dir / "G";
+    ASSERT_EQ(RunTool({"init", root}).exit_code, 0);
+    const std::string before = ReadFile(root + "/DADES/CobramV.dat");
+    for (const std::vector<std::string>& command :
+         {std::vector<std::string>{"stat", root, "receipts"},
+          std::vector<std::string>{"init", dir / "H"}}) {
+        const RunResult run = RunToolWithLibraries(FAKE_LIBSQLITE3_DIR, command);
+        EXPECT_EQ(run.exit_code, 1) << command[0];
+        EXPECT_NE(run.err.find("status 20: libsqlite3.so.0 lacks sqlite3_bind_blob"),
+                  std::string::npos)
+            << run.err;
+    }
+    EXPECT_EQ(ReadFile(root + "/DADES/CobramV.dat"), before);
+    EXPECT_FALSE(fs::exists(dir / "H/DADES/CobramV.dat"));
+}
+
 }  // namespace

@@ -222,15 +222,7 @@ TEST_F(ServerTool, AClientLibraryThatCannotBeUsedIsNamed) {
     ASSERT_EQ(RunTool({"init", root_}).exit_code, 0);
     const RunResult files = RunTool({"stat", root_, "receipts"});
     PointAt("dbname=office");
-    const char* old = std::getenv("LD_LIBRARY_PATH");
-    const std::string kept = old != nullptr ? old : "";
-    ::setenv("LD_LIBRARY_PATH", FAKE_LIBPQ_DIR, 1);
-    const RunResult server = RunTool({"stat", root_, "receipts"});
-    if (old != nullptr) {
-        ::setenv("LD_LIBRARY_PATH", kept.c_str(), 1);
-    } else {
-        ::unsetenv("LD_LIBRARY_PATH");
-    }
+    const RunResult server = RunToolWithLibraries(FAKE_LIBPQ_DIR, {"stat", root_, "receipts"});
     EXPECT_EQ(files.exit_code, 0) << "files need no client library: " << files.err;
     EXPECT_EQ(server.exit_code, 1);
     EXPECT_NE(

@@ -57,6 +57,20 @@ RunResult RunTool(const std::vector<std::string>& arguments) {
     return result;
 }
 
+RunResult RunToolWithLibraries(const std::string& library_dir,
+                               const std::vector<std::string>& arguments) {
+    const char* old = std::getenv("LD_LIBRARY_PATH");
+    const std::string kept = old != nullptr ? old : "";
+    ::setenv("LD_LIBRARY_PATH", library_dir.c_str(), 1);
+    RunResult result = RunTool(arguments);
+    if (old != nullptr) {
+        ::setenv("LD_LIBRARY_PATH", kept.c_str(), 1);
+    } else {
+        ::unsetenv("LD_LIBRARY_PATH");
+    }
+    return result;
+}
+
 pid_t StartTool(const std::vector<std::string>& arguments) {
     return Spawn(arguments, "/dev/null", "/dev/null");
 }

@@ -23,6 +23,10 @@ std::string ToolPath();
 
 // Runs the program with arguments and waits for it.
 RunResult RunTool(const std::vector<std::string>& arguments);
+// The same with libraries looked for first in library_dir (LD_LIBRARY_PATH),
+// for stand-ins of the libraries the engine loads.
+RunResult RunToolWithLibraries(const std::string& library_dir,
+                               const std::vector<std::string>& arguments);
 
 // Starts the program with arguments, its output thrown away; -1 on failure.
 pid_t StartTool(const std::vector<std::string>& arguments);

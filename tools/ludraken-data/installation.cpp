@@ -134,6 +134,7 @@ std::string StatusText(std::int16_t status) {
         case kRmFileLocked:
             return "another program holds the data file (" + code + ")";
         case kRmServerUnavailable:
+        case kRmInactive:
             return code + ": " + RecordFailureText();
         default:
             return code;
