@@ -30,13 +30,20 @@ bool ReadLine(const Text& content, std::size_t& at, Text& line) {
 }  // namespace
 
 Text ReadIniValue(const Text& path, const Text& section, const Text& key) {
+    return IniValue(ReadIniFile(path), section, key);
+}
+
+Text ReadIniFile(const Text& path) {
     Text content;
     const ReadOutcome outcome = ReadBoundedFile(path, kMaxWholeFileBytes, content);
     // A settings file that is no file, or far larger than any, is a damaged
     // installation: going on with empty settings would hide it.
     if (RefusedWholeFile(outcome)) EndProgramWithMessage(RefusedFileMessage(path, outcome));
     if (outcome != ReadOutcome::kRead) return {};
+    return content;
+}
 
+Text IniValue(const Text& content, const Text& section, const Text& key) {
     const Text wanted_section = UpperAscii(TrimBlanks(section));
     const Text wanted_key = UpperAscii(TrimBlanks(key));
     bool in_section = false;

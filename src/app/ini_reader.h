@@ -1,5 +1,7 @@
 // Looks up one value in an INI file. Keeps no state: every call opens the
-// file, scans it from the top and closes it.
+// file, scans it from the top and closes it. A caller that wants several
+// values of one file at once reads it once (ReadIniFile) and looks them up
+// in what it read (IniValue), with the same rules.
 #pragma once
 
 #include "app/basic_types.h"
@@ -11,3 +13,10 @@
 // longer than kMaxWholeFileBytes (app/safe_files.h) ends the program with a
 // message naming it.
 Text ReadIniValue(const Text& path, const Text& section, const Text& key);
+
+// The whole content of the INI file at path: empty when it cannot be opened;
+// a file that is not a regular file or is too long ends the program, as
+// above.
+Text ReadIniFile(const Text& path);
+// The value of key in section of content read by ReadIniFile.
+Text IniValue(const Text& content, const Text& section, const Text& key);

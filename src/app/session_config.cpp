@@ -56,10 +56,10 @@ bool IsBlankText(const Text& text) {
     return text.find_first_not_of(' ') == Text::npos;
 }
 
-void LoadColours(const Text& terminal_file) {
+void LoadColours(const Text& terminal_ini) {
     std::int16_t selection =
-        RoundToInt16(LeadingNumber(ReadIniValue(terminal_file, "Pantalla", "Seleccio")));
-    Text colours = ReadIniValue(terminal_file, "Pantalla", "Col" + std::to_string(selection));
+        RoundToInt16(LeadingNumber(IniValue(terminal_ini, "Pantalla", "Seleccio")));
+    Text colours = IniValue(terminal_ini, "Pantalla", "Col" + std::to_string(selection));
     if (colours.empty()) colours = kDefaultColours;
     for (std::size_t scheme = 0; scheme < 5; ++scheme) {
         for (std::size_t row = 0; row < 2; ++row) {
@@ -68,6 +68,13 @@ void LoadColours(const Text& terminal_file) {
             ColourTable[row][scheme] = RoundToInt16(LeadingNumber(piece));
         }
     }
+}
+
+// The data server of an installation whose Vesk.ini holds content: the
+// environment's LUDRAKEN_DATABASE, else its [Dades] Servidor.
+Text ServerOf(const Text& vesk_ini) {
+    const Text server = Environment("LUDRAKEN_DATABASE");
+    return server.empty() ? IniValue(vesk_ini, "Dades", "Servidor") : server;
 }
 
 }  // namespace
@@ -80,16 +87,17 @@ void LoadSessionConfig() {
     TempDir = NormaliseDirectory(Environment("NUVTMP"));
 
     // The session file is read from the temporary directory as given, before
-    // it falls back to the terminal directory.
-    const Text session_file = TempDir + "Sessio.ini";
-    MenuTitle = " " + ReadIniValue(session_file, "Menu", "Titol") + " ";
-    MenuName = ReadIniValue(session_file, "Menu", "NomMenu");
-    MenuEntry = ReadIniValue(session_file, "Menu", "Menu");
-    MenuChain = ReadIniValue(session_file, "Menu", "ChnMenu");
-    Operator = ReadIniValue(session_file, "Menu", "Operador");
-    OperatorType = RoundToInt16(LeadingNumber(ReadIniValue(session_file, "Menu", "NuvTipOper")));
+    // it falls back to the terminal directory. Each file is read once for
+    // all its values.
+    const Text session_ini = ReadIniFile(TempDir + "Sessio.ini");
+    MenuTitle = " " + IniValue(session_ini, "Menu", "Titol") + " ";
+    MenuName = IniValue(session_ini, "Menu", "NomMenu");
+    MenuEntry = IniValue(session_ini, "Menu", "Menu");
+    MenuChain = IniValue(session_ini, "Menu", "ChnMenu");
+    Operator = IniValue(session_ini, "Menu", "Operador");
+    OperatorType = RoundToInt16(LeadingNumber(IniValue(session_ini, "Menu", "NuvTipOper")));
 
-    TerminalDir = ReadIniValue(session_file, "Terminal", "Dir");
+    TerminalDir = IniValue(session_ini, "Terminal", "Dir");
     if (TerminalDir.empty()) {
         // On Linux TERM names the terminal type ("xterm"); it stands for the
         // suite's terminal directory only when it names one.
@@ -102,17 +110,17 @@ void LoadSessionConfig() {
     CurrencyAlternate.clear();
     SelectCurrency("a,E");
 
-    const Text terminal_file = TempDir + "VeskTerm.ini";
-    LoadColours(terminal_file);
-    WorkDate = PackDigits(ReadIniValue(terminal_file, "Sistema", "Data"));
-    OutputSetting = ReadIniValue(terminal_file, "Sistema", "Sortida");
-    LanguageCode = LanguageText(ReadIniValue(terminal_file, "Sistema", "Idioma"));
+    const Text terminal_ini = ReadIniFile(TempDir + "VeskTerm.ini");
+    LoadColours(terminal_ini);
+    WorkDate = PackDigits(IniValue(terminal_ini, "Sistema", "Data"));
+    OutputSetting = IniValue(terminal_ini, "Sistema", "Sortida");
+    LanguageCode = LanguageText(IniValue(terminal_ini, "Sistema", "Idioma"));
     if (IsBlankText(LanguageCode))
         LanguageCode = LanguageText(ReadIniValue(RootDir + "Vesk.ini", "Usuari", "Idioma"));
 
-    const Text vesk_ini = Environment("NUVROOT") + "Vesk.ini";
-    DataServer = DataServerOf(vesk_ini);
-    DataSchema = ReadIniValue(vesk_ini, "Dades", "Esquema");
+    const Text vesk_ini = ReadIniFile(Environment("NUVROOT") + "Vesk.ini");
+    DataServer = ServerOf(vesk_ini);
+    DataSchema = IniValue(vesk_ini, "Dades", "Esquema");
 
     if (!Environment("HTTP_USER_AGENT").empty() || !Environment("HTTP_ACCEPT").empty())
         RunEnvironment = "CGI";
@@ -123,8 +131,7 @@ void LoadSessionConfig() {
 }
 
 Text DataServerOf(const Text& vesk_ini) {
-    const Text server = Environment("LUDRAKEN_DATABASE");
-    return server.empty() ? ReadIniValue(vesk_ini, "Dades", "Servidor") : server;
+    return ServerOf(ReadIniFile(vesk_ini));
 }
 
 void SelectCurrency(const Text& request) {
