@@ -39,6 +39,21 @@ const char* FileSqlText(FileSql which) {
             return "SELECT data FROM records WHERE position = ?1";
         case FileSql::kInsertRecord:
             return "INSERT INTO records(data) VALUES (?1)";
+        case FileSql::kNextPosition:
+            // What the table's AUTOINCREMENT would give: past every position
+            // ever used, deleted ones included.
+            return "SELECT max(coalesce((SELECT seq FROM sqlite_sequence WHERE name = 'records'),"
+                   " 0), coalesce((SELECT max(position) FROM records), 0)) + 1";
+        case FileSql::kInsertRecordAt:
+            return "INSERT INTO records(position, data) VALUES (?1, ?2)";
+        case FileSql::kInsertRecords: {
+            static const std::string text = [] {
+                std::string sql = "INSERT INTO records(position, data) VALUES (?, ?)";
+                for (std::size_t i = 1; i < kPendingBatch; ++i) sql += ", (?, ?)";
+                return sql;
+            }();
+            return text.c_str();
+        }
         case FileSql::kUpdateRecord:
             return "UPDATE records SET data = ?1 WHERE position = ?2";
         case FileSql::kDeleteRecord:

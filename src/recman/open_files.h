@@ -31,7 +31,21 @@ enum class FileSql {
     kSavepoint,  // around one write inside the open's transaction
     kReleaseSavepoint,
     kRollbackToSavepoint,
+    kNextPosition,    // the position the next inserted record would get
+    kInsertRecordAt,  // position, data
+    kInsertRecords,   // kPendingBatch (position, data) pairs
     kCount
+};
+
+// How many records a transaction's Inserts gather before they are written
+// in one statement (see OpenFile::pending).
+constexpr std::size_t kPendingBatch = 64;
+
+// A record an Insert inside a transaction has taken, not yet written.
+struct PendingRecord {
+    std::int64_t position = 0;
+    std::string record;
+    std::vector<std::string> images;  // its sort image in every key
 };
 
 // The statements of one key. The scans list the key's entries from a bound
@@ -95,6 +109,14 @@ struct OpenFile {
     // A write of the transaction that failed and could not be undone: the
     // transaction can only be rolled back (see InsertInTransaction).
     std::int16_t transaction_failure = 0;
+    // Inside a transaction on a file none of whose keys can refuse a record,
+    // Inserts are gathered here and written kPendingBatch at a time, before
+    // any other operation on the open and at its end: every INSERT statement
+    // on the records table also reads and rewrites its position counter,
+    // which per record was a fifth of a bulk load. next_position: the
+    // position the next one gets (0 until it has been read).
+    std::vector<PendingRecord> pending;
+    std::int64_t next_position = 0;
     // The read transaction kept open between plain reads (scan_snapshot.h)
     // and the counts of committed writes it began with. The serial numbers
     // the snapshots, so that a held scan knows whether its own still lasts.

@@ -400,14 +400,87 @@ std::int16_t InsertInTransaction(OpenFile& file, const std::string& record,
     return status;
 }
 
+// Writes the records the transaction's Inserts have gathered: the records,
+// kPendingBatch to a statement, then their key entries. A failure fails the
+// transaction (the Inserts have been answered already): the call that
+// flushed and End Transaction report it, and the transaction rolls back.
+std::int16_t FlushPending(OpenFile& file) {
+    if (file.pending.empty()) return kRmOk;
+    std::int16_t status = file.transaction_failure;
+    const std::vector<PendingRecord>& pending = file.pending;
+    for (std::size_t at = 0; status == kRmOk && at < pending.size();) {
+        const bool whole = pending.size() - at >= kPendingBatch;
+        sqlite3_stmt* stmt =
+            Statement(file, whole ? FileSql::kInsertRecords : FileSql::kInsertRecordAt);
+        if (stmt == nullptr) {
+            status = kRmIoError;
+            break;
+        }
+        const std::size_t rows = whole ? kPendingBatch : 1;
+        for (std::size_t i = 0; i < rows; ++i, ++at) {
+            Sqlite().bind_int64(stmt, static_cast<int>(2 * i + 1), pending[at].position);
+            BindBlob(stmt, static_cast<int>(2 * i + 2), pending[at].record);
+        }
+        status = Run(stmt);
+    }
+    for (std::size_t at = 0; status == kRmOk && at < pending.size(); ++at) {
+        for (std::size_t k = 0; status == kRmOk && k < pending[at].images.size(); ++k) {
+            status = WriteImage(KeyStatement(file, k, KeySql::kInsert), pending[at].images[k],
+                                pending[at].position);
+        }
+    }
+    file.pending.clear();
+    if (status != kRmOk) file.transaction_failure = status;
+    return status;
+}
+
+// An Insert the transaction may gather: none of the file's keys can refuse
+// a record for its image, so only the storage itself could fail it.
+bool GathersInserts(const OpenFile& file) {
+    if (!file.in_transaction) return false;
+    for (const KeySpec& key : file.spec.keys) {
+        if (!key.duplicates) return false;
+    }
+    return true;
+}
+
+// The position a gathered record gets: what the table would have given it.
+// Nothing is taken when it fails.
+std::int16_t TakePosition(OpenFile& file, std::int64_t& position) {
+    if (file.transaction_failure != kRmOk) return file.transaction_failure;
+    if (file.next_position == 0) {
+        sqlite3_stmt* stmt = Statement(file, FileSql::kNextPosition);
+        if (stmt == nullptr) return kRmIoError;
+        const int rc = Sqlite().step(stmt);
+        const std::int64_t next = rc == SQLITE_ROW ? Sqlite().column_int64(stmt, 0) : 0;
+        Sqlite().reset(stmt);
+        if (rc != SQLITE_ROW) return SqliteStatus(rc);
+        file.next_position = next;
+    }
+    // A position has 4 bytes: one past them is refused.
+    if (file.next_position > 0xFFFFFFFFll) return kRmIoError;
+    position = file.next_position++;
+    return kRmOk;
+}
+
 std::int16_t Insert(OpenFile& file, const char* data, std::uint32_t& data_length, char* key,
                     std::int8_t key_number) {
     if (!ValidKey(file, key_number)) return kRmInvalidKeyNumber;
     if (data == nullptr || data_length < file.spec.record_length) return kRmDataBufferTooShort;
-    const std::string record(data, file.spec.record_length);
-    const std::vector<std::string> images = RecordImages(file.spec, record);
+    std::string record(data, file.spec.record_length);
+    std::vector<std::string> images = RecordImages(file.spec, record);
     std::int64_t position = 0;
     std::int16_t status = kRmOk;
+    if (GathersInserts(file)) {
+        status = TakePosition(file, position);
+        if (status != kRmOk) return status;
+        // Current at once, as a written record would be.
+        std::uint32_t length = file.spec.record_length;
+        DeliverRecord(file, key_number, position, record, images[key_number], nullptr, length, key);
+        file.pending.push_back(PendingRecord{position, std::move(record), std::move(images)});
+        AddCount(file, 1);
+        return file.pending.size() >= kPendingBatch ? FlushPending(file) : kRmOk;
+    }
     if (file.in_transaction) {
         status = InsertInTransaction(file, record, images, position);
     } else {
@@ -523,11 +596,14 @@ std::int16_t Transaction(OpenFile& file, std::int16_t operation) {
         file.in_transaction = true;
         file.count_change = 0;
         file.transaction_failure = kRmOk;
+        file.pending.clear();
+        file.next_position = 0;
         return kRmOk;
     }
     if (!file.in_transaction) return kRmNoTransaction;
     std::int16_t status = kRmOk;
     if (operation == kOpEndTransaction) {
+        FlushPending(file);  // a failure is the transaction's: rolled back below
         status = file.transaction_failure;
         if (status == kRmOk && file.count_change != 0) status = WriteCount(file, file.count_change);
         if (status == kRmOk) status = CommitTransaction(file);
@@ -537,6 +613,8 @@ std::int16_t Transaction(OpenFile& file, std::int16_t operation) {
     }
     file.count_change = 0;
     file.transaction_failure = kRmOk;
+    file.pending.clear();
+    file.next_position = 0;
     file.in_transaction = false;
     UnlockByte(file.lock_fd, kWriteLockByte);
     return status;
@@ -609,6 +687,18 @@ std::int16_t RecordCall(std::int16_t operation, char* position_block, char* data
         return known ? kRmNotOpen : kRmInvalidOperation;
     }
     std::int16_t status = kRmInvalidOperation;
+    // The records a transaction's Inserts have gathered are written before
+    // anything else is done with the file, so that every read sees them.
+    const bool needs_pending = operation != kOpInsert && operation != kOpGetPosition &&
+                               operation != kOpClose && operation != kOpEndTransaction &&
+                               operation != kOpAbortTransaction;
+    if (needs_pending && !file->pending.empty()) {
+        status = FlushPending(*file);
+        if (status != kRmOk) {
+            MirrorBlock(position_block, *file);
+            return status;
+        }
+    }
     switch (operation) {
         case kOpClose:
             CloseRecordFile(index);

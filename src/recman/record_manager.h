@@ -94,6 +94,12 @@
 //              process writes); 37 when one is already active.
 // 20 End Transaction    commits. 21 Abort Transaction  rolls back. (39
 //              when there is none.)
+//              On a file whose keys all take duplicates, the transaction's
+//              Inserts are written 64 at a time (each still gets its position
+//              and is current at once): a batch the storage cannot write is
+//              answered by the Insert that fills it or the next other call,
+//              and fails the transaction, which End Transaction then rolls
+//              back, returning that status.
 // 22 Get Position  data out: the 4-byte little-endian position of the
 //              current record; 8 when there is none; 22 when data_length < 4.
 // 23 Get Direct    data in: a 4-byte position; out: that record, which

@@ -23,6 +23,14 @@ std::string Num(std::uint16_t number) {
     return Rec(number, "").substr(0, 2);
 }
 
+// The record count Stat gives for the open.
+std::uint32_t RecordCount(Block& block) {
+    const Result stat = Call(block, kOpStat, 0);
+    std::uint32_t n = 0;
+    if (stat.record.size() >= 10) std::memcpy(&n, stat.record.data() + 6, 4);
+    return n;
+}
+
 class Navigation : public StorageTest {
   protected:
     void SetUp() override {
@@ -218,12 +226,7 @@ TEST_P(Navigation, TransactionInsertsKeepTheirOrder) {
             ASSERT_EQ(Call(block, kOpInsert, 0, "", r).status, 0) << i;
         }
     };
-    const auto count = [&] {
-        const Result stat = Call(block, kOpStat, 0);
-        std::uint32_t n = 0;
-        std::memcpy(&n, stat.record.data() + 6, 4);
-        return n;
-    };
+    const auto count = [&] { return RecordCount(block); };
     for (const bool commit : {false, true}) {
         ASSERT_EQ(Call(block, kOpBeginTransaction, 0).status, 0);
         insert(0, 3000);
@@ -258,6 +261,95 @@ TEST_P(Navigation, TransactionInsertsKeepTheirOrder) {
         previous_position = position;
     }
     EXPECT_EQ(walked, kCount);
+}
+
+// A transaction's Inserts into a file whose keys all take duplicates are
+// written in batches. Each record still gets at once the position the table
+// gives: past every position used before, a deleted one included, and past
+// those of an aborted transaction's records only when they were kept.
+TEST_P(Navigation, BatchedInsertsTakeThePositionsTheTableGives) {
+    if (OnServer()) GTEST_SKIP() << "positions are numbered by the server";
+    const std::string path = PathOf("dups.dat");
+    ASSERT_EQ(Create(path, FileSpecBuffer(MakeSpec(8, {{{0, 2, kSegBinary | kSegDuplicates}}}))),
+              0);
+    Block block;
+    ASSERT_EQ(Open(block, path), 0);
+    for (std::uint16_t i = 1; i <= 3; ++i)
+        ASSERT_EQ(Call(block, kOpInsert, 0, "", Rec(i, "old")).status, 0);
+    ASSERT_EQ(Call(block, kOpDelete, 0).status, 0);  // position 3, the last
+
+    std::vector<std::uint32_t> positions;
+    const auto insert = [&](std::uint16_t from, std::uint16_t to) {
+        for (std::uint16_t i = from; i < to; ++i) {
+            ASSERT_EQ(Call(block, kOpInsert, 0, "", Rec(i, "new")).status, 0) << i;
+            positions.push_back(CurrentPosition(block));
+        }
+    };
+    ASSERT_EQ(Call(block, kOpBeginTransaction, 0).status, 0);
+    insert(100, 110);
+    ASSERT_EQ(Call(block, kOpAbortTransaction, 0).status, 0);
+    EXPECT_EQ(positions.front(), 4u) << "aborted: the positions were never used";
+    positions.clear();
+    ASSERT_EQ(Call(block, kOpBeginTransaction, 0).status, 0);
+    insert(100, 240);  // two whole batches and some
+    ASSERT_EQ(Call(block, kOpEndTransaction, 0).status, 0);
+    ASSERT_EQ(positions.size(), 140u);
+    for (std::size_t i = 0; i < positions.size(); ++i) ASSERT_EQ(positions[i], 4 + i) << i;
+    ASSERT_EQ(Call(block, kOpInsert, 0, "", Rec(9, "late")).status, 0);
+    EXPECT_EQ(CurrentPosition(block), 144u);
+
+    // Each record is found at its position and along the key.
+    for (const std::uint32_t at : {4u, 67u, 68u, 143u}) {
+        const Result r = Call(block, kOpGetDirect, 0, "", PositionBytes(at));
+        ASSERT_EQ(r.status, 0) << at;
+        EXPECT_EQ(r.record, Rec(static_cast<std::uint16_t>(96 + at), "new")) << at;
+    }
+    EXPECT_EQ(RecordCount(block), 143u);
+}
+
+// A batch the storage refuses fails the whole transaction: the Inserts were
+// answered already, so the next call on the file says so (the Insert that
+// filled the batch, or a read), End Transaction returns the failure and
+// rolls everything back.
+TEST_P(Navigation, ABatchThatCannotBeWrittenFailsTheTransaction) {
+    if (OnServer()) GTEST_SKIP() << "the refusal is an SQLite trigger";
+    const std::string path = PathOf("dups.dat");
+    ASSERT_EQ(Create(path, FileSpecBuffer(MakeSpec(8, {{{0, 2, kSegBinary | kSegDuplicates}}}))),
+              0);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "CREATE TRIGGER refuse BEFORE INSERT ON records"
+                           " WHEN substr(new.data, 3, 4) = X'7A61636B'"  // "zack"
+                           " BEGIN SELECT RAISE(ABORT, 'refused'); END",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    Block block;
+    ASSERT_EQ(Open(block, path), 0);
+    ASSERT_EQ(Call(block, kOpInsert, 0, "", Rec(1, "anna")).status, 0);
+    struct Case {
+        std::uint16_t inserts;  // "zack" is the fifth
+        bool refused_by_last_insert;
+    };
+    for (const Case c : {Case{10, false}, Case{64, true}}) {
+        ASSERT_EQ(Call(block, kOpBeginTransaction, 0).status, 0);
+        for (std::uint16_t i = 0; i + 1 < c.inserts; ++i) {
+            ASSERT_EQ(Call(block, kOpInsert, 0, "", Rec(i, i == 4 ? "zack" : "bert")).status, 0);
+        }
+        const std::int16_t last = Call(block, kOpInsert, 0, "", Rec(99, "carl")).status;
+        if (c.refused_by_last_insert) {
+            EXPECT_EQ(last, kRmIoError) << c.inserts;
+        } else {
+            EXPECT_EQ(last, 0);
+            EXPECT_EQ(Call(block, kOpGetFirst, 0).status, kRmIoError) << c.inserts;
+        }
+        EXPECT_EQ(Call(block, kOpInsert, 0, "", Rec(7, "dora")).status, kRmIoError);
+        EXPECT_EQ(Call(block, kOpEndTransaction, 0).status, kRmIoError) << c.inserts;
+        EXPECT_EQ(RecordCount(block), 1u) << c.inserts;
+        ASSERT_EQ(Call(block, kOpGetFirst, 0).status, 0);
+        EXPECT_EQ(Call(block, kOpGetNext, 0, "", "", 0).status, kRmEndOfFile) << c.inserts;
+    }
 }
 
 TEST_P(Navigation, OwnerNameGuardsTheFile) {
