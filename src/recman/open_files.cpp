@@ -16,7 +16,7 @@
 
 namespace {
 
-// Marks the files of this engine in their spec table.
+// Marks the files of this engine in the row that describes them.
 constexpr const char* kEngineTag = "ludraken-recman 1";
 constexpr int kBusyTimeoutMs = 5000;
 
@@ -129,7 +129,7 @@ void FinalizeAll(OpenFile& file) {
     file.keys.clear();
 }
 
-// The tables a data file of this engine holds: its row in the spec table was
+// The tables a data file of this engine holds: the row that describes it was
 // read, so a missing table is a damaged file, found here rather than on the
 // first read that would need it.
 bool HasTables(sqlite3* db, std::size_t key_count) {
@@ -197,7 +197,7 @@ std::string ImmutableUri(const std::string& path) {
     return uri + "?immutable=1";
 }
 
-// Reads and checks the file's row in the spec table: 0, 30 (not ours) or 2.
+// Reads and checks the row that describes the file: 0, 30 (not ours) or 2.
 std::int16_t LoadSpec(sqlite3* db, FileSpec& spec) {
     sqlite3_stmt* stmt = nullptr;
     if (!Prepare(db, "SELECT engine, create_block FROM spec WHERE id = 1", stmt)) {
